@@ -1,0 +1,38 @@
+// Host parsing and serialisation: domains (through IDNA), IPv4 in all its
+// number forms, IPv6 and the opaque hosts of non-special schemes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "platform/url/url.h"
+
+namespace murravine::url::detail {
+
+struct ParsedHost {
+  HostKind kind = HostKind::none;
+  std::string serialized;  // IPv6 with its brackets
+};
+
+// `input` is valid UTF-8 without tabs or newlines. `is_opaque` is true for
+// the hosts of non-special schemes.
+std::expected<ParsedHost, ParseError> parse_host(std::string_view input,
+                                                 bool is_opaque);
+
+// Domain to ASCII as the URL parser does it (not strict): ASCII names are
+// lower-cased, everything else and every "xn--" label goes through IDNA
+// (UTS #46, non-transitional). Exposed for the tests.
+std::expected<std::string, ParseError> domain_to_ascii(std::string_view domain);
+
+std::expected<std::uint32_t, ParseError> parse_ipv4(std::string_view input);
+std::expected<std::array<std::uint16_t, 8>, ParseError> parse_ipv6(
+    std::string_view input);
+std::string serialize_ipv4(std::uint32_t address);
+std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address);
+
+bool ends_in_a_number(std::string_view domain);
+
+}  // namespace murravine::url::detail
