@@ -1,0 +1,62 @@
+#include "platform/components/message_box.h"
+
+#include <future>
+#include <memory>
+
+namespace murravine::platform {
+
+std::expected<void, std::string> MessageBox::initialize(const ShellHandle& app, const nlohmann::json*) {
+  app_ = app;
+  return {};
+}
+
+MessageDialogBuilder MessageBox::message(std::string text) const {
+  MessageRequest request;
+  request.title = app_->info().name;
+  request.text = std::move(text);
+  return MessageDialogBuilder(*app_, std::move(request));
+}
+
+MessageDialogBuilder& MessageDialogBuilder::title(std::string title) {
+  request_.title = std::move(title);
+  return *this;
+}
+
+MessageDialogBuilder& MessageDialogBuilder::kind(MessageKind kind) {
+  request_.kind = kind;
+  return *this;
+}
+
+MessageDialogBuilder& MessageDialogBuilder::buttons(std::string first, std::string second) {
+  request_.buttons = std::make_pair(std::move(first), std::move(second));
+  return *this;
+}
+
+std::expected<void, std::string> MessageDialogBuilder::show(std::function<void(bool)> on_answer) const {
+  if (!on_answer) on_answer = [](bool) {};
+  ShellHandle app = app_;
+  return app.run_on_main_thread([app, request = request_, on_answer = std::move(on_answer)] {
+    app.backend().show_message(request, on_answer);
+  });
+}
+
+bool MessageDialogBuilder::blocking_show() const {
+  // Only the posted answer callback owns the promise: a box dropped with the
+  // loop breaks it, and the wait ends with "no".
+  auto promise = std::make_shared<std::promise<bool>>();
+  std::future<bool> answer = promise->get_future();
+  auto posted = show([promise = std::move(promise)](bool yes) mutable {
+    if (promise) {
+      promise->set_value(yes);
+      promise.reset();
+    }
+  });
+  if (!posted) return false;
+  try {
+    return answer.get();
+  } catch (const std::future_error&) {
+    return false;
+  }
+}
+
+}  // namespace murravine::platform
