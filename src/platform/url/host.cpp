@@ -136,6 +136,16 @@ std::expected<std::string, ParseError> domain_to_ascii(
     // are, even when they do not decode, as browsers do.
     for (char c : domain) result.push_back(static_cast<char>(ascii_lower(c)));
   } else {
+    // Controls, space and "%" pass IDNA unchanged (nothing composes with
+    // them), so they fail the name whatever else it holds; checking first
+    // also keeps NUL bytes away from libidn2's C strings. Other forbidden
+    // characters wait for the end: "<" and U+0338 compose to "≮".
+    for (char c : domain) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b <= 0x20 || b == 0x7F || b == '%') {
+        return fail("invalid domain character");
+      }
+    }
     // Labels go through IDNA one by one, so that the length limits of DNS,
     // which URLs do not impose, never reject a name.
     std::size_t start = 0;
