@@ -1,0 +1,96 @@
+#include "platform/self_updater/bundle_check.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace murravine::self_updater {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// 0 when `relative` resolves below `root_fd` (or does not resolve at all),
+// EXDEV when resolving it leaves the tree, ELOOP for a loop of links,
+// ENOSYS when the kernel has no openat2.
+int resolve_beneath(int root_fd, const fs::path& relative) {
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  const long fd = syscall(SYS_openat2, root_fd, relative.c_str(), &how, sizeof how);
+  if (fd >= 0) {
+    close(static_cast<int>(fd));
+    return 0;
+  }
+  // A dangling link or one through a file cannot lead anywhere.
+  if (errno == ENOENT || errno == ENOTDIR) return 0;
+  return errno;
+}
+
+}  // namespace
+
+std::expected<BundleSummary, std::string> check_unpacked_bundle(const fs::path& bundle_dir) {
+  const auto fail = [](std::string text) {
+    return std::unexpected("the update package holds " + std::move(text));
+  };
+  Fd root(open(bundle_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+  if (root.get() < 0) {
+    return std::unexpected("cannot open " + bundle_dir.string() + ": " +
+                           std::error_code(errno, std::generic_category()).message());
+  }
+
+  BundleSummary summary;
+  bool kernel_checks = true;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(bundle_dir, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const fs::path relative = it->path().lexically_relative(bundle_dir);
+    const fs::file_status st = it->symlink_status(ec);
+    if (ec) break;
+    if (fs::is_symlink(st)) {
+      ++summary.links;
+      if (!kernel_checks) continue;
+      const int r = resolve_beneath(root.get(), relative);
+      if (r == ENOSYS) {
+        // Older kernels: the per-entry text checks of unpacking stand alone.
+        kernel_checks = false;
+      } else if (r == EXDEV || r == ELOOP) {
+        return fail("a symbolic link that resolves outside the bundle: " + relative.string());
+      } else if (r != 0) {
+        return std::unexpected("cannot resolve " + it->path().string() + ": " +
+                               std::error_code(r, std::generic_category()).message());
+      }
+    } else if (fs::is_directory(st)) {
+      ++summary.directories;
+    } else if (fs::is_regular_file(st)) {
+      ++summary.files;
+    } else {
+      return fail("a special file: " + relative.string());
+    }
+  }
+  if (ec) {
+    return std::unexpected("cannot read " + bundle_dir.string() + ": " + ec.message());
+  }
+  if (summary.files + summary.links + summary.directories == 0) return fail("no files");
+  return summary;
+}
+
+}  // namespace murravine::self_updater

@@ -1,0 +1,29 @@
+#include "platform/self_updater/bundle_location.h"
+
+namespace murravine::self_updater {
+
+namespace fs = std::filesystem;
+
+std::expected<fs::path, std::string> bundle_from_executable(const fs::path& executable) {
+  const fs::path macos = executable.parent_path();
+  const fs::path contents = macos.parent_path();
+  if (macos.filename() != "MacOS" || contents.filename() != "Contents" ||
+      contents.parent_path().empty() || contents.parent_path() == contents.root_path()) {
+    return std::unexpected("the running executable is not inside an application bundle: " +
+                           executable.string());
+  }
+  return contents.parent_path();
+}
+
+std::expected<fs::path, std::string> running_bundle() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::unexpected("cannot find the running executable: " + ec.message());
+  return bundle_from_executable(exe);
+}
+
+fs::path admin_helper_in(const fs::path& bundle) {
+  return bundle / "Contents" / "MacOS" / "murravine-install-update";
+}
+
+}  // namespace murravine::self_updater

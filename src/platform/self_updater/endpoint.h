@@ -1,0 +1,33 @@
+// Update endpoints: the https rule and the placeholders of an endpoint text.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "platform/semver/version.h"
+
+namespace murravine::self_updater {
+
+inline constexpr std::string_view kInsecureEndpoint =
+    "The configured updater endpoint must use a secure protocol like `https`.";
+
+// Parses a configured endpoint and refuses any scheme but https. The result
+// is the URL's serialisation, which is what placeholders are replaced in.
+std::expected<std::string, std::string> read_endpoint(std::string_view text);
+
+struct PlaceholderValues {
+  semver::Version current_version;
+  std::string_view target;       // operating system word, "linux"
+  std::string_view arch;         // "x86_64"
+  std::string_view bundle_type;  // installer word, "app"
+};
+
+// Replaces {{current_version}}, {{target}}, {{arch}} and {{bundle_type}},
+// first in their percent-encoded forms ("%7B%7Btarget%7D%7D", which is how
+// the URL parser leaves braces in a path), then in their plain forms. The
+// version's control characters, "+" and non-ASCII bytes are percent-encoded
+// so that build metadata survives a query string.
+std::string replace_placeholders(std::string_view endpoint, const PlaceholderValues& values);
+
+}  // namespace murravine::self_updater

@@ -1,0 +1,28 @@
+// The self-updater's entry of the application's component settings:
+//   {"endpoints": ["https://..."], "pubkey": "<Base64>", "requireSignedVersion": true}
+// Also known, and read when present: "allowDowngrades", "windows" (ignored
+// here), "dangerousInsecureTransportProtocol", "dangerousAcceptInvalidCerts",
+// "dangerousAcceptInvalidHostnames". The three "dangerous" switches are
+// refused when true: updates are only ever fetched over verified https.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace murravine::self_updater {
+
+struct UpdaterSettings {
+  std::vector<std::string> endpoints;  // parsed, https only
+  std::string pubkey;
+  bool require_signed_version = false;
+  bool allow_downgrades = false;
+};
+
+// Errors: the URL parser's message, "The configured updater endpoint must use
+// a secure protocol like `https`.", "missing field `pubkey`", type errors.
+std::expected<UpdaterSettings, std::string> read_updater_settings(const nlohmann::json& settings);
+
+}  // namespace murravine::self_updater

@@ -1,0 +1,142 @@
+#include "platform/self_updater/unpack.h"
+
+#include <archive_entry.h>
+#include <sys/stat.h>
+
+#include "platform/self_updater/archive_handles.h"
+#include "platform/self_updater/bundle_paths.h"
+
+namespace murravine::self_updater {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::unexpected<std::string> refuse(std::string what) {
+  return std::unexpected("the update package holds " + std::move(what));
+}
+
+std::unexpected<std::string> archive_failure(archive* a) {
+  const char* text = archive_error_string(a);
+  return std::unexpected(std::string(text ? text : "cannot read the update package"));
+}
+
+// True when no existing component of `relative` below `root` is a symbolic
+// link, so that a write or a hard link through it ends up where it says.
+bool reached_without_links(const fs::path& root, const fs::path& relative) {
+  fs::path current = root;
+  for (const auto& part : relative) {
+    current /= part;
+    struct stat st {};
+    if (lstat(current.c_str(), &st) != 0) return true;  // not there yet: nothing to follow
+    if (S_ISLNK(st.st_mode)) return false;
+  }
+  return true;
+}
+
+const char* kind_name(mode_t type) {
+  switch (type) {
+    case AE_IFCHR: return "a character device";
+    case AE_IFBLK: return "a block device";
+    case AE_IFIFO: return "a FIFO";
+    case AE_IFSOCK: return "a socket";
+    default: return "an entry of unknown type";
+  }
+}
+
+}  // namespace
+
+std::expected<UnpackResult, std::string> unpack_package(std::string_view package,
+                                                        const fs::path& bundle_dir,
+                                                        const std::function<void()>& after_entry) {
+  ArchiveReader reader(archive_read_new());
+  ArchiveWriter writer(archive_write_disk_new());
+  if (!reader || !writer) return std::unexpected(std::string("cannot set up the archive reader"));
+
+  archive* in = reader.get();
+  archive* out = writer.get();
+  archive_read_support_filter_gzip(in);
+  archive_read_support_format_tar(in);
+  // No ARCHIVE_EXTRACT_OWNER, _ACL, _XATTR, _FFLAGS: nothing but the mode
+  // bits we allow and the times comes from the archive.
+  const int flags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
+                    ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                    ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS;
+  if (archive_write_disk_set_options(out, flags) != ARCHIVE_OK) return archive_failure(out);
+  if (archive_read_open_memory(in, package.data(), package.size()) != ARCHIVE_OK) {
+    return archive_failure(in);
+  }
+
+  UnpackResult result;
+  bool first = true;
+  for (;;) {
+    archive_entry* entry = nullptr;
+    const int r = archive_read_next_header(in, &entry);
+    if (first) {
+      // libarchive reads plain tars even with only gzip enabled.
+      if (r != ARCHIVE_FATAL && archive_filter_code(in, 0) != ARCHIVE_FILTER_GZIP) {
+        return std::unexpected(std::string("the update package is not gzip-compressed"));
+      }
+      first = false;
+    }
+    if (r == ARCHIVE_EOF) break;
+    if (r < ARCHIVE_WARN) return archive_failure(in);
+
+    const char* raw_name = archive_entry_pathname(entry);
+    if (raw_name == nullptr) return refuse("an entry without a readable name");
+    auto relative = path_in_bundle(raw_name);
+    if (!relative) return refuse(relative.error());
+    if (!*relative) continue;  // the top-level directory itself
+    const fs::path rel_path(**relative);
+    const fs::path target = bundle_dir / rel_path;
+
+    const char* hardlink = archive_entry_hardlink(entry);
+    const mode_t type = archive_entry_filetype(entry);
+    if (hardlink != nullptr) {
+      auto link_rel = path_in_bundle(hardlink);
+      if (!link_rel) return refuse("a hard link to " + link_rel.error());
+      if (!*link_rel || !reached_without_links(bundle_dir, **link_rel)) {
+        return refuse("a hard link that points outside the bundle: " + std::string(raw_name) +
+                      " -> " + hardlink);
+      }
+      const std::string link_target = (bundle_dir / **link_rel).string();
+      archive_entry_set_hardlink(entry, link_target.c_str());
+    } else if (type == AE_IFLNK) {
+      const char* link_to = archive_entry_symlink(entry);
+      if (link_to == nullptr || !link_target_stays_inside(**relative, link_to)) {
+        return refuse("a symbolic link that points outside the bundle: " +
+                      std::string(raw_name) + " -> " + (link_to ? link_to : ""));
+      }
+    } else if (type != AE_IFREG && type != AE_IFDIR) {
+      return refuse(std::string(kind_name(type)) + ": " + raw_name);
+    }
+    if (!reached_without_links(bundle_dir, rel_path.parent_path())) {
+      return refuse("an entry inside a symbolic link: " + std::string(raw_name));
+    }
+
+    archive_entry_set_pathname(entry, target.c_str());
+    archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
+    if (archive_write_header(out, entry) < ARCHIVE_WARN) return archive_failure(out);
+    if (archive_entry_size(entry) > 0 && hardlink == nullptr && type == AE_IFREG) {
+      const void* block = nullptr;
+      size_t size = 0;
+      la_int64_t offset = 0;
+      for (;;) {
+        const int rr = archive_read_data_block(in, &block, &size, &offset);
+        if (rr == ARCHIVE_EOF) break;
+        if (rr < ARCHIVE_WARN) return archive_failure(in);
+        if (archive_write_data_block(out, block, size, offset) < ARCHIVE_WARN) {
+          return archive_failure(out);
+        }
+      }
+    }
+    if (archive_write_finish_entry(out) < ARCHIVE_WARN) return archive_failure(out);
+    ++result.entries;
+    if (after_entry) after_entry();
+  }
+  // Directory modes and times are applied here, after their contents.
+  if (archive_write_close(out) != ARCHIVE_OK) return archive_failure(out);
+  if (result.entries == 0) return refuse("no files");
+  return result;
+}
+
+}  // namespace murravine::self_updater

@@ -1,0 +1,100 @@
+// The self-updater: asks the update endpoints for an offer, and downloads,
+// verifies and installs an offer.
+//
+// Both calls block and are meant for a worker thread; they share nothing but
+// the read-only configuration, so one Updater may serve both at once. The
+// install runs in stages that hand their result to the next:
+//   download -> verify -> stage (temporary directories) -> unpack -> check
+//   the unpacked tree -> swap -> touch -> clean up.
+// Nothing on disk changes before the signature has been verified.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "platform/self_updater/http_client.h"
+#include "platform/self_updater/package_verify.h"
+#include "platform/self_updater/platform_keys.h"
+#include "platform/self_updater/update_offer.h"
+#include "platform/semver/version.h"
+
+namespace murravine::self_updater {
+
+inline constexpr std::string_view kNoValidRelease =
+    "Could not fetch a valid release JSON from the remote";
+
+struct InstallOptions {
+  // The installed application bundle (the directory holding "Contents").
+  std::filesystem::path bundle;
+  // Where temporary directories go when it lies on the bundle's file system;
+  // empty: the system's temporary directory.
+  std::filesystem::path temp_root;
+  // The administrator helper; empty: admin_helper_in(bundle).
+  std::filesystem::path admin_helper;
+  // Runs the helper with administrator rights; empty: through pkexec.
+  std::function<int(const std::vector<std::string>&)> run_privileged;
+  // Replacements of the directory exchange and the rename, for tests; empty:
+  // the real system calls.
+  std::function<std::error_code(const std::filesystem::path&, const std::filesystem::path&)>
+      exchange;
+  std::function<std::error_code(const std::filesystem::path&, const std::filesystem::path&)>
+      move;
+  // Called as each stage completes: "downloaded", "verified", "staged",
+  // "entry" (after every unpacked entry), "unpacked", "checked", "swapped",
+  // "touched". Tests use it to stop or kill an install at a known point.
+  std::function<void(std::string_view stage)> on_stage;
+};
+
+struct UpdaterConfig {
+  // https URLs, tried in order; may hold {{current_version}}, {{target}},
+  // {{arch}} and {{bundle_type}}.
+  std::vector<std::string> endpoints;
+  // Base64 of the minisign public-key file that packages must be signed with.
+  std::string pubkey;
+  bool require_signed_version = false;
+  // Offer any different version, not only a greater one.
+  bool allow_downgrades = false;
+  semver::Version current_version;
+  std::string os{build_os()};
+  std::string arch{build_arch()};
+  std::string installer{kInstallerName};
+  HttpOptions http;
+  InstallOptions install;
+};
+
+class Updater {
+ public:
+  // Refuses endpoints that do not parse or are not https ("The configured
+  // updater endpoint must use a secure protocol like `https`.").
+  static std::expected<Updater, std::string> create(UpdaterConfig config);
+
+  // An offer when an endpoint announces a version greater than the running
+  // one, nothing when it has none (status 204, or no greater version).
+  std::expected<std::optional<UpdateOffer>, std::string> check(std::stop_token stop = {}) const;
+
+  // Downloads, verifies and installs `offer`. Never restarts anything.
+  std::expected<void, std::string> install(const UpdateOffer& offer,
+                                           std::stop_token stop = {}) const;
+
+  // The stages of install(), for callers that want to run them apart.
+  std::expected<DownloadedPackage, std::string> download(const UpdateOffer& offer,
+                                                         std::stop_token stop = {}) const;
+  std::expected<void, std::string> install_verified(VerifiedPackage package) const;
+
+  const UpdaterConfig& config() const { return config_; }
+
+ private:
+  explicit Updater(UpdaterConfig config) : config_(std::move(config)) {}
+  void stage(std::string_view name) const;
+
+  UpdaterConfig config_;
+};
+
+}  // namespace murravine::self_updater
