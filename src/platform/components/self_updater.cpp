@@ -1,41 +1,35 @@
 #include "platform/components/self_updater.h"
 
-#include "platform/url/url.h"
+#include "platform/self_updater/bundle_location.h"
 
 namespace murravine::platform {
 
-std::expected<SelfUpdaterSettings, std::string> parse_self_updater_settings(const nlohmann::json& json) {
-  SelfUpdaterSettings settings;
-  try {
-    if (!json.is_object()) return std::unexpected(std::string("the updater settings must be an object"));
-    if (json.contains("endpoints") && !json.at("endpoints").is_null())
-      for (const auto& endpoint : json.at("endpoints")) settings.endpoints.push_back(endpoint.get<std::string>());
-    if (!json.contains("pubkey") || json.at("pubkey").is_null())
-      return std::unexpected(std::string("missing field `pubkey`"));
-    settings.pubkey = json.at("pubkey").get<std::string>();
-    if (json.contains("requireSignedVersion") && !json.at("requireSignedVersion").is_null())
-      settings.require_signed_version = json.at("requireSignedVersion").get<bool>();
-    if (json.contains("allowDowngrades") && !json.at("allowDowngrades").is_null())
-      settings.allow_downgrades = json.at("allowDowngrades").get<bool>();
-  } catch (const nlohmann::json::exception& e) {
-    return std::unexpected(std::string("invalid updater settings: ") + e.what());
-  }
-  for (const auto& endpoint : settings.endpoints) {
-    // Placeholders are filled per check; only the scheme matters here.
-    auto url = url::Url::parse(endpoint);
-    if (!url || url->scheme() != "https")
-      return std::unexpected(
-          std::string("The configured updater endpoint must use a secure protocol like `https`."));
-  }
-  return settings;
-}
-
 std::expected<void, std::string> SelfUpdater::initialize(const ShellHandle&, const nlohmann::json* json) {
-  if (!json) return std::unexpected(std::string("the updater has no settings"));
-  auto parsed = parse_self_updater_settings(*json);
+  if (!json) return std::unexpected(std::string("missing field `pubkey`"));
+  auto parsed = self_updater::read_updater_settings(*json);
   if (!parsed) return std::unexpected(parsed.error());
   settings_ = std::move(*parsed);
   return {};
+}
+
+std::expected<self_updater::Updater, std::string> SelfUpdater::updater_for(const ShellHandle& app) const {
+  self_updater::UpdaterConfig config;
+  config.endpoints = settings_.endpoints;
+  config.pubkey = settings_.pubkey;
+  config.require_signed_version = settings_.require_signed_version;
+  config.allow_downgrades = settings_.allow_downgrades;
+  config.current_version = app.info().version;
+  config.http = options_.http;
+  if (options_.bundle) {
+    config.install.bundle = *options_.bundle;
+  } else {
+    // The executable's path as it was at start-up: an install swaps the
+    // bundle directory away under the running process.
+    auto bundle = self_updater::bundle_from_executable(app.executable_path());
+    if (!bundle) return std::unexpected(bundle.error());
+    config.install.bundle = std::move(*bundle);
+  }
+  return self_updater::Updater::create(std::move(config));
 }
 
 }  // namespace murravine::platform

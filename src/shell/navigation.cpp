@@ -1,0 +1,72 @@
+#include "shell/navigation.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/components/system_opener.h"
+#include "platform/core/diagnostics.h"
+#include "shell/checkout_refresh.h"
+#include "shell/constants.h"
+#include "shell/main_window.h"
+
+namespace murravine::shell {
+namespace {
+
+// `host` is `domain` itself or a sub-domain of it: exact bytes, no folding.
+bool is_domain_or_subdomain(std::string_view host, std::string_view domain) {
+  if (host == domain) return true;
+  return host.size() > domain.size() && host.ends_with(domain) &&
+         host[host.size() - domain.size() - 1] == '.';
+}
+
+bool is_https_host_in(const url::Url& url, std::string_view domain) {
+  auto host = url.host();
+  return url.scheme() == "https" && host && is_domain_or_subdomain(*host, domain);
+}
+
+}  // namespace
+
+bool is_internal_url(const url::Url& url) {
+  std::string_view scheme = url.scheme();
+  if (scheme == "data" || scheme == "blob" || scheme == "about") return true;
+  if (scheme == "https") return is_https_host_in(url, SERVICE_DOMAIN);
+  if (scheme == LOCAL_CONTENT_SCHEME) {
+    auto host = url.host();
+    return host && *host == LOCAL_CONTENT_HOST;
+  }
+  return false;
+}
+
+bool allow_navigation(const platform::ShellHandle& app, const url::Url& url) {
+  if (is_internal_url(url)) return true;
+  if (auto host = url.host(); url.scheme() == "https" && host &&
+                              std::find(ALLOWED_EXTERNAL_HOSTS.begin(), ALLOWED_EXTERNAL_HOSTS.end(),
+                                        *host) != ALLOWED_EXTERNAL_HOSTS.end())
+    return true;
+  open_externally(app, url);
+  return false;
+}
+
+platform::PopupDecision handle_new_window(const platform::ShellHandle& app, const url::Url& url,
+                                          const platform::WindowFeatures&) {
+  if (is_internal_url(url) && url.scheme() == "https") {
+    if (auto window = main_window(app)) (void)window->load_url(url);
+  } else {
+    open_externally(app, url);
+  }
+  return platform::PopupDecision::deny;
+}
+
+bool allow_download(platform::DownloadEvent&) { return true; }
+
+void open_externally(const platform::ShellHandle& app, const url::Url& url) {
+  if (url.scheme() == LINK_SCHEME) return;
+  if (is_https_host_in(url, PAYMENT_DOMAIN)) {
+    if (auto* refresh = app.try_state<CheckoutRefresh>()) refresh->stamp_checkout();
+  }
+  auto opened = app.component<platform::SystemOpener>().open_url(url.href());
+  if (!opened)
+    platform::diagnostic_line("failed to open " + url.href() + " externally: " + opened.error());
+}
+
+}  // namespace murravine::shell

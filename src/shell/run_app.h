@@ -1,0 +1,28 @@
+// The application's start: registrations, the record on its own thread,
+// the build and the event loop.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "context/app_context.h"
+#include "platform/core/shell.h"
+
+namespace murravine::shell {
+
+// A builder with every registration of the application, in order: the four
+// components, the two managed states and the four hooks.
+platform::ShellBuilder make_app_builder();
+
+// Assembles the record on the context thread ("generated quarn context
+// creation", 8 MiB stack) and waits for it. A thread that cannot be
+// started ends the process.
+context::AppContext assemble_app_context(context::BuiltInAssets assets);
+
+// Registers, assembles, builds and runs. Never returns.
+[[noreturn]] void run_app();
+
+// The process entry's one call.
+[[noreturn]] void program_entry();
+
+}  // namespace murravine::shell
