@@ -16,18 +16,15 @@ std::chrono::nanoseconds saturating_since(Instant now, Instant then) {
 }  // namespace
 
 CheckoutRefresh::CheckoutRefresh(CheckoutRefresh&& other) noexcept
-    : clock_(std::move(other.clock_)),
-      checkout_opened_at_(other.checkout_opened_at_),
+    : checkout_opened_at_(other.checkout_opened_at_),
       blurred_at_(other.blurred_at_) {}
 
-void CheckoutRefresh::stamp_checkout() {
-  Instant now = clock_();  // read before the lock is taken
+void CheckoutRefresh::stamp_checkout(Instant now) {
   std::lock_guard lock(mutex_);
   checkout_opened_at_ = now;
 }
 
-bool CheckoutRefresh::focus_changed(bool focused) {
-  Instant now = clock_();
+bool CheckoutRefresh::focus_changed(bool focused, Instant now) {
   std::lock_guard lock(mutex_);
   if (!focused) {
     if (!blurred_at_) blurred_at_ = now;  // the first loss counts
@@ -60,7 +57,9 @@ void handle_focus_change(const platform::HostWindow& window, const platform::Win
   const auto* focus = std::get_if<platform::WindowFocused>(&event.kind);
   if (!focus) return;
   platform::ShellHandle app = window.app();
-  if (!app.state<CheckoutRefresh>().focus_changed(focus->focused)) return;
+  auto& refresh = app.state<CheckoutRefresh>();
+  Instant now = app.now();  // read before the lock is taken
+  if (!refresh.focus_changed(focus->focused, now)) return;
   if (auto main = main_window(app))
     if (auto webview = main->webview()) (void)reload_webview(*webview);
 }

@@ -13,29 +13,25 @@
 
 namespace murravine::shell {
 
-// Monotonic instants that do not advance while the computer sleeps.
-using Instant = std::chrono::steady_clock::time_point;
-using MonotonicClock = std::function<Instant()>;
+using platform::Instant;
 
 class CheckoutRefresh {
  public:
-  explicit CheckoutRefresh(MonotonicClock clock = [] { return std::chrono::steady_clock::now(); })
-      : clock_(std::move(clock)) {}
+  CheckoutRefresh() = default;
   CheckoutRefresh(CheckoutRefresh&& other) noexcept;
 
-  // Records that a page of the payment provider went to the browser now,
-  // replacing any earlier stamp.
-  void stamp_checkout();
+  // Records that a page of the payment provider went to the browser at
+  // `now`, replacing any earlier stamp.
+  void stamp_checkout(Instant now);
 
-  // A focus change of window "main"; true when the page must be reloaded.
-  // The caller reloads after this returns, outside the lock.
-  bool focus_changed(bool focused);
+  // A focus change of window "main" at `now`; true when the page must be
+  // reloaded. The caller reloads after this returns, outside the lock.
+  bool focus_changed(bool focused, Instant now);
 
   std::optional<Instant> checkout_opened_at() const;
   std::optional<Instant> blurred_at() const;
 
  private:
-  MonotonicClock clock_;
   mutable std::mutex mutex_;
   std::optional<Instant> checkout_opened_at_;
   std::optional<Instant> blurred_at_;

@@ -62,7 +62,10 @@ bool allow_download(platform::DownloadEvent&) { return true; }
 void open_externally(const platform::ShellHandle& app, const url::Url& url) {
   if (url.scheme() == LINK_SCHEME) return;
   if (is_https_host_in(url, PAYMENT_DOMAIN)) {
-    if (auto* refresh = app.try_state<CheckoutRefresh>()) refresh->stamp_checkout();
+    if (auto* refresh = app.try_state<CheckoutRefresh>()) {
+      Instant now = app.now();  // read before the lock is taken
+      refresh->stamp_checkout(now);
+    }
   }
   auto opened = app.component<platform::SystemOpener>().open_url(url.href());
   if (!opened)

@@ -74,10 +74,10 @@ void check_for_updates(const platform::ShellHandle& app, bool user_initiated, co
 }
 
 void background_update_loop(platform::ShellHandle app, const UpdaterEnvironment& env, std::optional<int> rounds) {
-  env.sleep(FIRST_CHECK_DELAY);
+  app.sleep_for(FIRST_CHECK_DELAY);
   for (int done = 0; !rounds || done < *rounds; ++done) {
     check_for_updates(app, /*user_initiated=*/false, env);
-    env.sleep(CHECK_INTERVAL);
+    app.sleep_for(CHECK_INTERVAL);
   }
 }
 

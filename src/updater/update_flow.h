@@ -7,7 +7,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/components/message_box.h"
 #include "platform/core/shell.h"
@@ -18,15 +17,11 @@ namespace murravine::updater {
 inline constexpr std::chrono::seconds FIRST_CHECK_DELAY{20};
 inline constexpr std::chrono::seconds CHECK_INTERVAL{21600};
 
-// What the flow reaches outside itself. The defaults are the real
-// self-updater calls and a real sleep; tests replace what they need.
+// The self-updater calls the flow makes; tests replace them.
 struct UpdaterEnvironment {
   std::function<CheckResult(const platform::ShellHandle&)> check_remote_update = updater::check_remote_update;
   std::function<InstallResult(const platform::ShellHandle&, const UpdateOffer&)> install_update =
       updater::install_update;
-  std::function<void(std::chrono::seconds)> sleep = [](std::chrono::seconds d) {
-    std::this_thread::sleep_for(d);
-  };
 };
 
 // "You can always download the latest version from " + SITE_ORIGIN + "/download/mac."
@@ -42,7 +37,8 @@ void show_notice(const platform::ShellHandle& app, std::string title, std::strin
                  platform::MessageKind kind);
 
 // Waits FIRST_CHECK_DELAY, then checks forever with CHECK_INTERVAL after
-// each check. `rounds` limits the checks for tests; absent means forever.
+// each check, sleeping through the application's time source. `rounds`
+// limits the checks for tests; absent means forever.
 void background_update_loop(platform::ShellHandle app, const UpdaterEnvironment& env = {},
                             std::optional<int> rounds = std::nullopt);
 

@@ -63,6 +63,7 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   std::vector<MenuEventHook> menu_hooks;
   SetupHook setup_hook;
   AppEventHook app_hook;
+  TimeSource time;
 
   // Set by the build.
   std::unique_ptr<Backend> backend;

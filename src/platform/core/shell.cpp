@@ -164,6 +164,8 @@ std::vector<std::string> ShellHandle::launch_urls() const {
       [core]() -> std::expected<std::vector<std::string>, std::string> { return core->launch_urls; });
   return urls ? std::move(*urls) : std::vector<std::string>{};
 }
+Instant ShellHandle::now() const { return core_->time.now(); }
+void ShellHandle::sleep_for(std::chrono::nanoseconds duration) const { core_->time.sleep(duration); }
 bool ShellHandle::on_main_thread() const { return core_->backend && core_->backend->on_main_thread(); }
 
 Component* ShellHandle::find_component(const std::type_info& type) const {
@@ -288,6 +290,10 @@ ShellBuilder& ShellBuilder::on_window_event(WindowEventHook hook) {
 }
 ShellBuilder& ShellBuilder::on_menu_event(MenuEventHook hook) {
   core_->menu_hooks.push_back(std::move(hook));
+  return *this;
+}
+ShellBuilder& ShellBuilder::time_source(TimeSource time) {
+  core_->time = std::move(time);
   return *this;
 }
 ShellBuilder& ShellBuilder::setup(SetupHook hook) {

@@ -2,6 +2,7 @@
 // built application that owns the event loop.
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -47,6 +49,16 @@ using WindowEventHook = std::function<void(const HostWindow&, const WindowEvent&
 using MenuEventHook = std::function<void(const ShellHandle&, const MenuEvent&)>;
 using SetupHook = std::function<std::expected<void, std::string>(ShellApp&)>;
 using AppEventHook = std::function<void(const ShellHandle&, const ShellEvent&)>;
+
+// Time as the application sees it. Instants come from a monotonic clock that
+// does not advance while the computer sleeps; tests replace both functions.
+using Instant = std::chrono::steady_clock::time_point;
+struct TimeSource {
+  std::function<Instant()> now = [] { return std::chrono::steady_clock::now(); };
+  std::function<void(std::chrono::nanoseconds)> sleep = [](std::chrono::nanoseconds d) {
+    std::this_thread::sleep_for(d);
+  };
+};
 
 // A cheap, copyable handle to the running application. Every hook and every
 // thread owns its own copy.
@@ -88,6 +100,9 @@ class ShellHandle {
 
   SharedRuntime& runtime() const;
   Backend& backend() const;
+  // The monotonic clock, and a sleep of the calling thread.
+  Instant now() const;
+  void sleep_for(std::chrono::nanoseconds duration) const;
   // The URLs the application was launched with (known once the loop runs).
   std::vector<std::string> launch_urls() const;
   // The running executable, as it was when the process started.
@@ -139,6 +154,8 @@ class ShellBuilder {
   ShellBuilder& on_window_event(WindowEventHook hook);  // list
   ShellBuilder& on_menu_event(MenuEventHook hook);      // list
   ShellBuilder& setup(SetupHook hook);           // single slot
+  // Replaces the real clock and sleep (tests).
+  ShellBuilder& time_source(TimeSource time);
 
   // Sets up the core, calls the menu hook once and installs its menu bar,
   // then initialises the components in order. No window exists yet.
