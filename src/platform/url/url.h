@@ -25,7 +25,11 @@ enum class HostKind { none, empty, domain, ipv4, ipv6, opaque };
 
 class Url {
  public:
-  // Parses `input`, resolved against `base` when one is given.
+  // Parses `input`, resolved against `base` when one is given. Any byte
+  // string is accepted as input: bytes that are not valid UTF-8 read as
+  // U+FFFD (one for each maximal ill-formed sequence, as the web engine
+  // decodes them), so they end up as "%EF%BF%BD" in a path, query or
+  // fragment and fail a domain. Time and memory are linear in the input.
   static std::expected<Url, ParseError> parse(std::string_view input,
                                               const Url* base = nullptr);
 
