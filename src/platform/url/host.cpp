@@ -3,7 +3,7 @@
 #include <idn2.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/url/percent_encode.h"

@@ -28,9 +28,6 @@ struct Record {
   std::optional<std::string> query, fragment;
 
   bool has_host() const { return host_kind != HostKind::none; }
-  bool includes_credentials() const {
-    return !username.empty() || !password.empty();
-  }
 };
 
 // The schemes whose URLs always have a host and use "\" like "/".

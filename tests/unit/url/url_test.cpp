@@ -142,7 +142,7 @@ const Case kCases[] = {
     {.name = "space_in_host", .input = "https://murravine .app/"},
     {.name = "nul_in_host", .input = "https://murravine%00.app/"},
     {.name = "angle_bracket_in_host", .input = "https://a<b.murravine.app/"},
-    {.name = "missing_host", .input = "https:///journal",
+    {.name = "extra_slashes_skipped", .input = "https:///journal",
      .href = "https://journal/", .scheme = "https", .host = "journal",
      .host_kind = HostKind::domain, .path = "/"},
     {.name = "empty_host_after_credentials", .input = "https://user@/x"},
