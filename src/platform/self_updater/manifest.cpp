@@ -56,7 +56,10 @@ std::expected<ReleaseEntry, std::string> read_platform_entry(const std::string& 
 }
 
 std::expected<Manifest, std::string> read_object(const json& root) {
-  if (!root.is_object()) return wrong_type("the update manifest", "an object", root);
+  if (!root.is_object()) {
+    return fail(std::string("invalid type for the update manifest: expected an object, found ") +
+                root.type_name());
+  }
   Manifest m;
 
   // "name" is an older spelling of "version"; one of them, not both.

@@ -57,10 +57,12 @@ std::expected<UnpackResult, std::string> unpack_package(std::string_view package
   archive_read_support_filter_gzip(in);
   archive_read_support_format_tar(in);
   // No ARCHIVE_EXTRACT_OWNER, _ACL, _XATTR, _FFLAGS: nothing but the mode
-  // bits we allow and the times comes from the archive.
+  // bits we allow and the times comes from the archive. The paths handed to
+  // the writer are absolute by construction (the bundle directory, which is
+  // canonical, joined with the checked entry path), so _SECURE_NOABSOLUTEPATHS
+  // cannot be used; absolute entry names are refused above instead.
   const int flags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
-                    ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                    ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS;
+                    ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS;
   if (archive_write_disk_set_options(out, flags) != ARCHIVE_OK) return archive_failure(out);
   if (archive_read_open_memory(in, package.data(), package.size()) != ARCHIVE_OK) {
     return archive_failure(in);
@@ -95,8 +97,8 @@ std::expected<UnpackResult, std::string> unpack_package(std::string_view package
       auto link_rel = path_in_bundle(hardlink);
       if (!link_rel) return refuse("a hard link to " + link_rel.error());
       if (!*link_rel || !reached_without_links(bundle_dir, **link_rel)) {
-        return refuse("a hard link that points outside the bundle: " + std::string(raw_name) +
-                      " -> " + hardlink);
+        return refuse("a hard link to a place outside the bundle or behind a symbolic link: " +
+                      std::string(raw_name) + " -> " + hardlink);
       }
       const std::string link_target = (bundle_dir / **link_rel).string();
       archive_entry_set_hardlink(entry, link_target.c_str());

@@ -28,7 +28,7 @@ struct UnpackResult {
   std::size_t entries = 0;  // entries written below the bundle directory
 };
 
-// `bundle_dir` must exist and be empty. `after_entry` (may be empty) runs
+// `bundle_dir` must exist, be empty and be a path without symbolic links. `after_entry` (may be empty) runs
 // after each entry is written.
 std::expected<UnpackResult, std::string> unpack_package(
     std::string_view package, const std::filesystem::path& bundle_dir,

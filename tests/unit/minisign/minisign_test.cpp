@@ -106,8 +106,8 @@ TEST_F(MinisignTest, ToolSignaturesOfBothAlgorithmsVerify) {
     const auto r = verify_texts(in);
     EXPECT_TRUE(r.has_value()) << r.error();
   }
-  EXPECT_EQ(lines_of(*prehashed_).at(1).substr(0, 3), "RUT");  // "ED" tag
-  EXPECT_EQ(lines_of(*legacy_).at(1).substr(0, 3), "RWT");     // "Ed" tag
+  EXPECT_EQ(base64::decode(lines_of(*prehashed_).at(1)).value().substr(0, 2), "ED");
+  EXPECT_EQ(base64::decode(lines_of(*legacy_).at(1)).value().substr(0, 2), "Ed");
 }
 
 TEST_F(MinisignTest, ReadsTheFieldsOfTheFiles) {

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "install_fixture.h"
+#include "platform/self_updater/fs_ops.h"
+#include "platform/self_updater/privileged_runner.h"
+
+namespace murravine::self_updater {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::error_code err(int e) { return {e, std::generic_category()}; }
+
+class SwapTest : public InstallFixture {
+ protected:
+  // Installs the standard new package with `tweak` applied to the config.
+  std::expected<void, std::string> install_with(const std::function<void(UpdaterConfig&)>& tweak) {
+    const std::string package = test::make_tar(test::bundle_entries(new_files()));
+    UpdaterConfig c = config();
+    tweak(c);
+    return Updater::create(c)->install(offer(publish("p.tar.gz", package), sign(package)));
+  }
+  // The single "murravine-previous-XXXXXX" directory in the temporary root.
+  fs::path previous_dir() const {
+    for (const auto& e : fs::directory_iterator(temp_root_)) {
+      if (e.path().filename().string().starts_with("murravine-previous-")) return e.path();
+    }
+    return {};
+  }
+};
+
+TEST_F(SwapTest, WithoutExchangeTheBundleIsMovedAsideAndReplaced) {
+  int exchanges = 0;
+  const auto r = install_with([&](UpdaterConfig& c) {
+    c.install.exchange = [&](const fs::path&, const fs::path&) {
+      ++exchanges;
+      return err(EINVAL);  // a file system without RENAME_EXCHANGE
+    };
+  });
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(exchanges, 1);
+  EXPECT_EQ(test::snapshot(bundle_), new_tree());
+  EXPECT_TRUE(temp_root_entries().empty());
+}
+
+TEST_F(SwapTest, FailedMoveInPutsTheOldBundleBack) {
+  const auto r = install_with([&](UpdaterConfig& c) {
+    c.install.exchange = [](const fs::path&, const fs::path&) { return err(EXDEV); };
+    c.install.move = [this](const fs::path& from, const fs::path& to) {
+      if (to == bundle_ && from.filename() != "Murravine.app") return err(EIO);  // the move in
+      return move_path(from, to);
+    };
+  });
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().rfind("cannot move " + temp_root_.string() + "/murravine-update-", 0), 0u)
+      << r.error();
+  EXPECT_NE(r.error().find(" to " + bundle_.string() + ": Input/output error"), std::string::npos);
+  expect_untouched();
+}
+
+TEST_F(SwapTest, FailedRestoreNamesWhereTheOldBundleWasLeft) {
+  const auto r = install_with([&](UpdaterConfig& c) {
+    c.install.exchange = [](const fs::path&, const fs::path&) { return err(EXDEV); };
+    c.install.move = [this](const fs::path& from, const fs::path& to) {
+      if (to == bundle_) return err(EIO);  // neither the move in nor the move back
+      return move_path(from, to);
+    };
+  });
+  ASSERT_FALSE(r.has_value());
+  const fs::path left_at = previous_dir() / "Murravine.app";
+  EXPECT_EQ(r.error(),
+            "failed to install the update and to restore the previous app, which was left at " +
+                left_at.string());
+  // The old bundle is kept, whole, where the text says.
+  EXPECT_FALSE(fs::exists(bundle_));
+  EXPECT_EQ(test::snapshot(left_at), old_tree_);
+}
+
+TEST_F(SwapTest, FailedMoveAsideChangesNothing) {
+  const auto r = install_with([&](UpdaterConfig& c) {
+    c.install.exchange = [](const fs::path&, const fs::path&) { return err(EXDEV); };
+    c.install.move = [](const fs::path&, const fs::path&) { return err(EBUSY); };
+  });
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().rfind("cannot move " + bundle_.string() + " to ", 0), 0u) << r.error();
+  EXPECT_NE(r.error().find(": Device or resource busy"), std::string::npos);
+  expect_untouched();
+}
+
+// Without permission the administrator helper does the replacement. Here it
+// runs as the test user instead of through pkexec, which is the same script
+// with the same arguments.
+TEST_F(SwapTest, PermissionFailureRunsTheAdministratorHelper) {
+  std::vector<std::string> seen;
+  const auto r = install_with([&](UpdaterConfig& c) {
+    c.install.exchange = [](const fs::path&, const fs::path&) { return err(EACCES); };
+    c.install.admin_helper = MURRAVINE_ADMIN_HELPER_SCRIPT;
+    c.install.run_privileged = [&](const std::vector<std::string>& argv) {
+      seen = argv;
+      return run_directly(argv);
+    };
+  });
+  ASSERT_TRUE(r.has_value()) << r.error();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0], MURRAVINE_ADMIN_HELPER_SCRIPT);
+  EXPECT_TRUE(seen[1].starts_with(temp_root_.string() + "/murravine-update-")) << seen[1];
+  EXPECT_EQ(seen[2], bundle_.string());
+  EXPECT_TRUE(seen[3].starts_with(temp_root_.string() + "/murravine-previous-")) << seen[3];
+  EXPECT_EQ(test::snapshot(bundle_), new_tree());
+  EXPECT_TRUE(temp_root_entries().empty());
+}
+
+TEST_F(SwapTest, PermissionFailureOfTheFirstMoveRunsTheHelperToo) {
+  int runs = 0;
+  const auto r = install_with([&](UpdaterConfig& c) {
+    c.install.exchange = [](const fs::path&, const fs::path&) { return err(EXDEV); };
+    c.install.move = [](const fs::path&, const fs::path&) { return err(EPERM); };
+    c.install.admin_helper = MURRAVINE_ADMIN_HELPER_SCRIPT;
+    c.install.run_privileged = [&](const std::vector<std::string>& argv) {
+      ++runs;
+      return run_directly(argv);
+    };
+  });
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(test::snapshot(bundle_), new_tree());
+}
+
+TEST_F(SwapTest, DismissedPasswordPromptLeavesTheOldBundle) {
+  const auto r = install_with([&](UpdaterConfig& c) {
+    c.install.exchange = [](const fs::path&, const fs::path&) { return err(EPERM); };
+    c.install.run_privileged = [](const std::vector<std::string>&) { return 126; };
+  });
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "Failed to move the new app into place");
+  expect_untouched();
+}
+
+TEST_F(SwapTest, HelperThatCouldNotRestoreNamesWhereTheOldBundleIs) {
+  const auto r = install_with([&](UpdaterConfig& c) {
+    c.install.exchange = [](const fs::path&, const fs::path&) { return err(EPERM); };
+    c.install.run_privileged = [](const std::vector<std::string>& argv) {
+      // As the helper's fallback would leave it: old bundle aside, nothing in place.
+      move_path(argv[2], argv[3]);
+      return 2;
+    };
+  });
+  ASSERT_FALSE(r.has_value());
+  const fs::path left_at = previous_dir() / "Murravine.app";
+  EXPECT_EQ(r.error(),
+            "failed to install the update and to restore the previous app, which was left at " +
+                left_at.string());
+  EXPECT_EQ(test::snapshot(left_at), old_tree_);
+}
+
+// The helper gets every path as its own argument: nothing in a name is run.
+TEST(AdminHelper, PathsAreNeverShellText) {
+  test::TempDir dir("updater-helper");
+  const fs::path marker = dir / "ran";
+  const fs::path odd = dir / ("Apps $(touch " + marker.string() + ") `touch " + marker.string() +
+                              "` ';touch " + marker.string() + ";' \"q\"");
+  const fs::path bundle = odd / "Murravine.app";
+  const fs::path fresh = odd / "new bundle";
+  test::write_file(bundle / "Contents/old", "old");
+  test::write_file(fresh / "Contents/new", "new");
+  const fs::path aside = odd / "aside -rf";
+
+  const int status = run_directly({MURRAVINE_ADMIN_HELPER_SCRIPT, fresh.string(), bundle.string(),
+                                   aside.string()});
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(fs::exists(marker));
+  EXPECT_TRUE(fs::exists(bundle / "Contents/new"));
+  EXPECT_FALSE(fs::exists(bundle / "Contents/old"));
+  EXPECT_FALSE(fs::exists(fresh));
+  EXPECT_FALSE(fs::exists(aside));
+}
+
+TEST(AdminHelper, RefusesWhatItWasNotMadeFor) {
+  test::TempDir dir("updater-helper");
+  test::write_file(dir / "b/Contents/x", "x");
+  test::write_file(dir / "n/Contents/y", "y");
+  const std::string helper = MURRAVINE_ADMIN_HELPER_SCRIPT;
+  const std::string b = (dir / "b").string(), n = (dir / "n").string();
+  const std::vector<std::vector<std::string>> refused = {
+      {helper, n, b},                                  // too few arguments
+      {helper, "n", b, (dir / "aside").string()},      // relative path
+      {helper, n, b, b},                               // aside already exists
+      {helper, (dir / "missing").string(), b, (dir / "aside").string()},
+  };
+  for (const auto& argv : refused) {
+    EXPECT_EQ(run_directly(argv), 1) << argv.size();
+  }
+  // Nothing moved.
+  EXPECT_TRUE(fs::exists(dir / "b/Contents/x"));
+  EXPECT_TRUE(fs::exists(dir / "n/Contents/y"));
+}
+
+}  // namespace
+}  // namespace murravine::self_updater
