@@ -1,0 +1,1 @@
+"""End-to-end test harness: the real application under Xvfb against a stand-in service."""
