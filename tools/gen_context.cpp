@@ -4,8 +4,9 @@
 //
 // writes <out>/context/deployment.h (the deployment values as constants)
 // and <out>/app_context_generated.cpp (build_app_context as straight-line
-// code, and the built-in assets compressed with brotli). The program then
-// reads no file at run time.
+// code, the built-in assets compressed with brotli, the permission catalogue
+// from config/permissions/ and the window icon's pixels from the 32 x 32
+// bundle icon). The program then reads no file at run time.
 #include <brotli/encode.h>
 
 #include <algorithm>
@@ -21,6 +22,8 @@
 #include <nlohmann/json.hpp>
 
 #include "context/perfect_hash_map.h"
+#include "permission_manifests.h"
+#include "png_file.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -106,7 +109,7 @@ json substitute_all(const json& value, const std::string& site_origin) {
 // returns the variable's name.
 class JsonEmitter {
  public:
-  explicit JsonEmitter(std::string& out) : out_(out) {}
+  explicit JsonEmitter(std::string& out, std::string indent = "  ") : out_(out), indent_(std::move(indent)) {}
 
   std::string emit(const json& value) {
     if (value.is_object()) {
@@ -115,36 +118,139 @@ class JsonEmitter {
       std::vector<std::string> names;
       for (const auto& key : members) names.push_back(emit(value.at(key)));
       std::string name = fresh();
-      out_ += "  nlohmann::json " + name + " = nlohmann::json::object();\n";
+      out_ += indent_ + "nlohmann::json " + name + " = nlohmann::json::object();\n";
       for (std::size_t i = 0; i < members.size(); ++i)
-        out_ += "  " + name + ".emplace(" + literal(members[i]) + ", std::move(" + names[i] + "));\n";
+        out_ += indent_ + name + ".emplace(" + literal(members[i]) + ", std::move(" + names[i] + "));\n";
       return name;
     }
     if (value.is_array()) {
       std::vector<std::string> names;
       for (const auto& item : value) names.push_back(emit(item));
       std::string name = fresh();
-      out_ += "  nlohmann::json " + name + " = nlohmann::json::array();\n";
-      for (const auto& n : names) out_ += "  " + name + ".push_back(std::move(" + n + "));\n";
+      out_ += indent_ + "nlohmann::json " + name + " = nlohmann::json::array();\n";
+      for (const auto& n : names) out_ += indent_ + name + ".push_back(std::move(" + n + "));\n";
       return name;
     }
     std::string name = fresh();
     if (value.is_string())
-      out_ += "  nlohmann::json " + name + " = std::string(" + literal(value.get<std::string>()) + ");\n";
+      out_ += indent_ + "nlohmann::json " + name + " = std::string(" + literal(value.get<std::string>()) + ");\n";
     else if (value.is_boolean())
-      out_ += "  nlohmann::json " + name + " = " + (value.get<bool>() ? "true" : "false") + ";\n";
+      out_ += indent_ + "nlohmann::json " + name + " = " + (value.get<bool>() ? "true" : "false") + ";\n";
     else if (value.is_null())
-      out_ += "  nlohmann::json " + name + " = nullptr;\n";
+      out_ += indent_ + "nlohmann::json " + name + " = nullptr;\n";
     else
-      out_ += "  nlohmann::json " + name + " = " + value.dump() + ";\n";
+      out_ += indent_ + "nlohmann::json " + name + " = " + value.dump() + ";\n";
     return name;
   }
 
  private:
   std::string fresh() { return "json_" + std::to_string(counter_++); }
   std::string& out_;
+  std::string indent_;
   int counter_ = 0;
 };
+
+using murravine::context::PermissionCatalogue;
+using murravine::context::PermissionEntry;
+using murravine::context::PermissionGroup;
+using murravine::context::PermissionManifest;
+
+std::string string_list(const std::string& target, const std::vector<std::string>& items,
+                        const std::string& indent) {
+  std::string out;
+  if (items.size() > 1) out += indent + target + ".reserve(" + std::to_string(items.size()) + ");\n";
+  for (const auto& item : items) out += indent + target + ".emplace_back(" + literal(item) + ");\n";
+  return out;
+}
+
+// Statements that build `group` and hand it to `store`, in which "@" stands
+// for the finished group.
+std::string group_code(const PermissionGroup& group, const std::string& store) {
+  std::string out = "  {\n    PermissionGroup group;\n";
+  out += "    group.identifier = std::string(" + literal(group.identifier) + ");\n";
+  out += "    group.summary = std::string(" + literal(group.summary) + ");\n";
+  out += string_list("group.members", group.members, "    ");
+  std::string finish = store;
+  finish.replace(finish.find('@'), 1, "std::move(group)");
+  return out + "    " + finish + ";\n  }\n";
+}
+
+// A permission given in full: every field that is present is set. The
+// statements live in a block of their own, so names of one entry's JSON
+// values never meet another's.
+std::string written_out_code(const PermissionEntry& e) {
+  std::string out = "  {\n    PermissionEntry entry;\n";
+  JsonEmitter emitter(out, "    ");
+  out += "    entry.identifier = std::string(" + literal(e.identifier) + ");\n";
+  if (e.summary) out += "    entry.summary = std::string(" + literal(*e.summary) + ");\n";
+  out += string_list("entry.allow_commands", e.allow_commands, "    ");
+  out += string_list("entry.deny_commands", e.deny_commands, "    ");
+  auto scope = [&](const std::string& field, const std::optional<std::vector<json>>& values) {
+    if (!values) return;
+    std::vector<std::string> names;
+    for (const auto& v : *values) names.push_back(emitter.emit(v));
+    out += "    entry." + field + ".emplace();\n";
+    for (const auto& n : names) out += "    entry." + field + "->push_back(std::move(" + n + "));\n";
+  };
+  scope("scope_allow", e.scope_allow);
+  scope("scope_deny", e.scope_deny);
+  if (e.platforms) {
+    out += "    entry.platforms.emplace();\n";
+    for (const auto& p : *e.platforms) out += "    entry.platforms->emplace_back(" + literal(p) + ");\n";
+  }
+  if (e.revision) out += "    entry.revision = std::uint64_t{" + std::to_string(*e.revision) + "u};\n";
+  out += "    permissions.insert_or_assign(std::string(" + literal(e.identifier) + "), std::move(entry));\n  }\n";
+  return out;
+}
+
+// One function per manifest, building it in the order the catalogue stores
+// it: the default set, the other groups, then each permission by identifier.
+// Permissions that follow the naming rule go through two small helpers,
+// which keeps the generated file short and quick to compile.
+std::string catalogue_functions(const PermissionCatalogue& catalogue) {
+  std::string out =
+      "PermissionEntry allowing(const char* identifier, const char* command) {\n"
+      "  PermissionEntry entry;\n"
+      "  entry.identifier = std::string(identifier);\n"
+      "  entry.allow_commands.emplace_back(command);\n"
+      "  return entry;\n"
+      "}\n\n"
+      "PermissionEntry denying(const char* identifier, const char* command) {\n"
+      "  PermissionEntry entry;\n"
+      "  entry.identifier = std::string(identifier);\n"
+      "  entry.deny_commands.emplace_back(command);\n"
+      "  return entry;\n"
+      "}\n\n";
+  std::size_t index = 0;
+  for (const auto& [key, manifest] : catalogue) {
+    out += "// " + literal(key) + "\n";
+    out += "PermissionManifest manifest_" + std::to_string(index++) + "() {\n";
+    out += "  PermissionManifest manifest;\n";
+    if (manifest.default_set) out += group_code(*manifest.default_set, "manifest.default_set = @");
+    for (const auto& [id, group] : manifest.groups)
+      out += group_code(group, "manifest.groups.insert_or_assign(std::string(" + literal(id) + "), @)");
+    out += "  std::map<std::string, PermissionEntry> permissions;\n";
+    for (const auto& [id, entry] : manifest.permissions) {
+      auto by_rule = murravine::tools::entry_by_rule(id);
+      if (by_rule && *by_rule == entry) {
+        bool allow = !entry.allow_commands.empty();
+        out += "  permissions.insert_or_assign(std::string(" + literal(id) + "), " +
+               (allow ? "allowing(" : "denying(") + literal(id) + ", " +
+               literal(allow ? entry.allow_commands[0] : entry.deny_commands[0]) + "));\n";
+      } else {
+        out += written_out_code(entry);
+      }
+    }
+    out += "  manifest.permissions = std::move(permissions);\n";
+    if (manifest.scope_schema) {
+      JsonEmitter emitter(out);
+      std::string name = emitter.emit(*manifest.scope_schema);
+      out += "  manifest.scope_schema = std::move(" + name + ");\n";
+    }
+    out += "  return manifest;\n}\n\n";
+  }
+  return out;
+}
 
 struct Asset {
   std::string path;  // "/index.html"
@@ -224,6 +330,23 @@ std::vector<Asset> collect_assets(const fs::path& dir) {
   return assets;
 }
 
+// The window icon is the bundle's 32 x 32 icon: the first PNG among the
+// bundle icons with that size, so the window and the bundle always agree.
+murravine::tools::RgbaImage window_icon(const fs::path& config_dir, const json& bundle_icons) {
+  for (const auto& entry : bundle_icons) {
+    std::string name = entry.get<std::string>();
+    if (!name.ends_with(".png")) continue;
+    std::string bytes = read_file(config_dir / name);
+    std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    auto size = murravine::tools::png_size(file);
+    if (!size || *size != std::pair<std::uint32_t, std::uint32_t>{32, 32}) continue;
+    auto image = murravine::tools::decode_png(file);
+    if (!image) die(name + ": " + image.error());
+    return std::move(*image);
+  }
+  die("no 32 x 32 PNG among the bundle icons for the window icon");
+}
+
 std::string deployment_header(const json& config, const std::string& endpoint) {
   const json& d = need(config, "deployment");
   std::string out =
@@ -254,11 +377,12 @@ std::string deployment_header(const json& config, const std::string& endpoint) {
 }
 
 std::string record_source(const json& config, const json& plugins, const std::vector<Asset>& assets,
-                          const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs) {
+                          const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs,
+                          const PermissionCatalogue& catalogue, const murravine::tools::RgbaImage& icon) {
   std::string out =
       "// Generated from config/ and dist/; edit those, not this file.\n"
       "#include <array>\n#include <cstdint>\n#include <memory>\n#include <span>\n"
-      "#include <string>\n#include <string_view>\n#include <utility>\n\n"
+      "#include <map>\n#include <string>\n#include <string_view>\n#include <utility>\n#include <vector>\n\n"
       "#include <nlohmann/json.hpp>\n\n"
       "#include \"context/app_context.h\"\n#include \"platform/core/fatal.h\"\n\n"
       "namespace murravine::context {\nnamespace {\n\n";
@@ -281,7 +405,12 @@ std::string record_source(const json& config, const json& plugins, const std::ve
          literal(need(config.at("package"), "description").get<std::string>()) + ";\n";
   out += "constexpr std::string_view PACKAGE_NAME = " +
          literal(need(config.at("package"), "package_name").get<std::string>()) + ";\n";
-  out += "\n}  // namespace\n\n";
+  out += "\n// The default window icon, " + std::to_string(icon.width) + " x " + std::to_string(icon.height) +
+         " RGBA, rows from the top; the record refers to it in place.\n";
+  out += "constexpr std::uint8_t WINDOW_ICON_PIXELS[" + std::to_string(icon.rgba.size()) + "] = {" +
+         byte_array(std::string(icon.rgba.begin(), icon.rgba.end())) + "\n};\n\n";
+  out += catalogue_functions(catalogue);
+  out += "}  // namespace\n\n";
 
   out +=
       "BuiltInAssets built_in_assets() {\n"
@@ -328,10 +457,17 @@ std::string record_source(const json& config, const json& plugins, const std::ve
   out += "  PackageDetails package{std::string(" + literal(config.at("product_name")) +
          "), std::move(*version), AUTHORS, DESCRIPTION, PACKAGE_NAME};\n\n";
   out += "  PermissionCatalogue catalogue;\n";
-  out += "  ResolvedGrants grants;\n\n";
+  std::size_t index = 0;
+  for (const auto& [key, manifest] : catalogue)
+    out += "  catalogue.insert_or_assign(std::string(" + literal(key) + "), manifest_" + std::to_string(index++) +
+           "());\n";
+  out += "\n  ResolvedGrants grants;\n\n";
   out +=
       "  return AppContext{std::move(configuration), std::move(built_in), std::move(package),\n"
-      "                    std::move(catalogue), std::move(grants), platform::Image{}, std::nullopt,\n"
+      "                    std::move(catalogue), std::move(grants),\n"
+      "                    platform::Image{" + std::to_string(icon.width) + ", " + std::to_string(icon.height) +
+      ", std::span<const std::uint8_t>(WINDOW_ICON_PIXELS)},\n"
+      "                    std::nullopt,\n"
       "                    std::nullopt};\n";
   out += "}\n\n}  // namespace murravine::context\n";
   return out;
@@ -357,7 +493,12 @@ int main(int argc, char** argv) {
   std::vector<Asset> assets = collect_assets(frontend);
   auto pairs = place(assets);
 
+  auto catalogue = murravine::tools::load_permission_manifests(config_path.parent_path() / "permissions");
+  if (!catalogue) die(catalogue.error());
+  murravine::tools::RgbaImage icon = window_icon(config_path.parent_path(), need(config, "bundle_icons"));
+
   write_if_changed(out_dir / "context" / "deployment.h", deployment_header(config, endpoint));
-  write_if_changed(out_dir / "app_context_generated.cpp", record_source(config, plugins, assets, pairs));
+  write_if_changed(out_dir / "app_context_generated.cpp",
+                   record_source(config, plugins, assets, pairs, *catalogue, icon));
   return 0;
 }
