@@ -1,10 +1,12 @@
 // Puts a new bundle in the place of the installed one.
 //
-// First one atomic exchange of the two directories. Where the file system
-// cannot exchange, the old bundle is moved aside and the new one moved in,
-// which leaves a moment without a bundle at its path; a failed second move
-// puts the old bundle back. A permission failure hands the whole
-// replacement to an administrator helper that does the same as root.
+// First one atomic exchange of the two directories: a crash leaves the old
+// or the new bundle at its path. Where the file system cannot exchange, the
+// old bundle is moved aside and the new one moved in; that is not atomic, a
+// crash between the two renames leaves no bundle at its path (the old one
+// lies whole in `previous_dir`), and a failed second move puts the old bundle
+// back. A permission failure hands the whole replacement to an
+// administrator helper (murravine-install-update) that does the same as root.
 #pragma once
 
 #include <expected>

@@ -13,7 +13,8 @@ inline constexpr std::string_view kNotSameMount =
     "temp directory is not on the same mount point as the app";
 
 // `temp_root` when it lies on the same mount as `bundle`, else the directory
-// that holds the bundle when that does, else kNotSameMount. Reads only.
+// that holds the bundle when that does, else kNotSameMount. Reads only, so
+// atomicity does not arise.
 std::expected<std::filesystem::path, std::string> choose_staging_root(
     const std::filesystem::path& temp_root, const std::filesystem::path& bundle);
 
@@ -21,6 +22,9 @@ std::expected<std::filesystem::path, std::string> choose_staging_root(
 // and "murravine-previous-XXXXXX" (room for the old bundle while it is moved
 // aside) and removes them with what they hold when it goes away, unless
 // keep_previous() was called because the old bundle could not be put back.
+// Creating is atomic per directory (mkdtemp); removal is not: a process
+// killed meanwhile leaves a "murravine-update-" or "murravine-previous-"
+// directory behind, never a damaged bundle.
 class StagingArea {
  public:
   static std::expected<StagingArea, std::string> create(const std::filesystem::path& root);
