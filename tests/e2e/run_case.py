@@ -16,6 +16,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+# The source tree stays clean: no bytecode caches beside the harness.
+sys.dont_write_bytecode = True
 
 from harness import sandbox  # noqa: E402
 from harness.poll import CaseFailure  # noqa: E402

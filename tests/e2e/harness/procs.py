@@ -47,6 +47,7 @@ class Procs:
 
     def stop(self, proc, grace=5.0):
         """SIGTERM to the process's group, SIGKILL after `grace` seconds; reaps the process."""
+        self._started = [(n, p) for n, p in self._started if p is not proc]
         pgid = proc.pid
         self._signal_group(pgid, signal.SIGTERM)
         try:
@@ -66,7 +67,7 @@ class Procs:
         """Stops everything started, newest first; returns the names that needed SIGKILL."""
         errors = []
         while self._started:
-            name, proc = self._started.pop()
+            name, proc = self._started[-1]
             try:
                 self.stop(proc)
             except Exception as e:  # keep stopping the others

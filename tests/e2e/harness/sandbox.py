@@ -106,8 +106,43 @@ def _under(path, directory):
     return real == directory or real.startswith(directory + os.sep)
 
 
+# The session bus of a run: nothing is activated on demand (no accessibility bus, no settings
+# or virtual file system daemons), so no service outside the test starts or writes files.
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir={socket_dir}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def private_dirs(work):
+    """HOME and the XDG directories of a run, all inside its work directory."""
+    home = os.path.join(work, "home")
+    return {
+        "HOME": home,
+        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+        "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+        "XDG_STATE_HOME": os.path.join(home, ".local", "state"),
+        "XDG_RUNTIME_DIR": os.path.join(work, "runtime"),
+        "TMPDIR": os.path.join(work, "tmp"),
+    }
+
+
 def _ns(argv, needed_paths):
     _run("ip", "link", "set", "lo", "up")
+    # getaddrinfo with AI_ADDRCONFIG (GLib's resolver, so WebKit's) answers no IPv4 address
+    # at all unless an interface has an IPv4 address other than 127.0.0.1. A second loopback
+    # address satisfies it; all traffic stays on the loopback interface.
+    _run("ip", "addr", "add", "127.0.0.2/8", "dev", "lo")
 
     # A private /tmp keeps even the X server's lock files and sockets inside the run, also when
     # the run is killed. It is skipped when something the run needs lives under /tmp (a build
@@ -146,9 +181,19 @@ def _ns(argv, needed_paths):
         env = dict(os.environ)
         env[STAGE] = "session"
         env[WORK] = work
+        # Everything started from here on (the bus daemon too) writes only into the run.
+        dirs = private_dirs(work)
+        for path in dirs.values():
+            os.makedirs(path, mode=0o700, exist_ok=True)
+        env.update(dirs)
+        bus_dir = os.path.join(work, "bus")
+        os.makedirs(bus_dir, mode=0o700)
+        bus_config = os.path.join(work, "session-bus.conf")
+        with open(bus_config, "w") as f:
+            f.write(BUS_CONFIG.format(socket_dir=bus_dir))
         # A session bus of its own; it ends with the session stage.
-        child = subprocess.Popen(["dbus-run-session", "--", sys.executable, *argv], env=env,
-                                 stdin=subprocess.DEVNULL)
+        child = subprocess.Popen(["dbus-run-session", f"--config-file={bus_config}", "--",
+                                  sys.executable, *argv], env=env, stdin=subprocess.DEVNULL)
         # As PID 1 this process inherits every orphan of the namespace (WebKit's helpers after
         # their application was stopped) and reaps them, so that a stopped process group is
         # really gone and not left as zombies.

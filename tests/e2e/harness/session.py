@@ -47,16 +47,7 @@ class Session:
         self.env.update(BASE_ENV)
         if "DBUS_SESSION_BUS_ADDRESS" in os.environ:
             self.env["DBUS_SESSION_BUS_ADDRESS"] = os.environ["DBUS_SESSION_BUS_ADDRESS"]
-        home = os.path.join(self.work, "home")
-        dirs = {
-            "HOME": home,
-            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
-            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-            "XDG_STATE_HOME": os.path.join(home, ".local", "state"),
-            "XDG_RUNTIME_DIR": os.path.join(self.work, "runtime"),
-            "TMPDIR": os.path.join(self.work, "tmp"),
-        }
+        dirs = sandbox.private_dirs(self.work)
         for path in dirs.values():
             os.makedirs(path, mode=0o700, exist_ok=True)
         self.env.update(dirs)
