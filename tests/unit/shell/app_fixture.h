@@ -19,11 +19,16 @@
 
 namespace murravine::testing {
 
-// A clock the test moves by hand. Sleeping records the duration and parks
-// the sleeping thread for good, so the background update thread that
-// start-up launches never reaches the network in a unit test.
+// A clock the test moves by hand. Sleeping records the duration and, by
+// default, parks the sleeping thread for good, so the background update
+// thread that start-up launches never reaches the network in a unit test.
+// Built with `park` false, a sleep returns at once after being recorded:
+// the update tests drive the background loop that way, without running
+// start-up.
 class FakeTime {
  public:
+  explicit FakeTime(bool park = true) : park_(park) {}
+
   platform::Instant now() {
     std::lock_guard lock(mutex_);
     return now_;
@@ -40,7 +45,7 @@ class FakeTime {
     std::unique_lock lock(mutex_);
     sleeps_.push_back(d);
     slept_.notify_all();
-    parked_.wait(lock, [] { return false; });
+    if (park_) parked_.wait(lock, [] { return false; });
   }
   bool wait_for_sleeps(std::size_t count) {
     std::unique_lock lock(mutex_);
@@ -48,6 +53,7 @@ class FakeTime {
   }
 
  private:
+  const bool park_;
   std::mutex mutex_;
   std::condition_variable slept_;
   std::condition_variable parked_;
