@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -66,6 +67,9 @@ struct AppFixture {
   std::shared_ptr<FakeTime> time = std::make_shared<FakeTime>();
   MemoryBackend* backend = nullptr;
   std::optional<platform::ShellApp> app;
+  // Applied to the compiled-in record before the build (tests that must
+  // point the self-updater somewhere harmless).
+  std::function<void(context::AppContext&)> adjust_record;
 
   // Builds with every registration of the application.
   void build(std::vector<std::string> launch_urls = {}) {
@@ -76,8 +80,9 @@ struct AppFixture {
     auto owned = std::make_unique<MemoryBackend>();
     backend = owned.get();
     backend->set_launch_urls(std::move(launch_urls));
-    auto built = std::move(builder).build(context::build_app_context(context::built_in_assets()),
-                                          std::move(owned));
+    context::AppContext record = context::build_app_context(context::built_in_assets());
+    if (adjust_record) adjust_record(record);
+    auto built = std::move(builder).build(std::move(record), std::move(owned));
     if (!built) throw std::runtime_error(built.error());
     app.emplace(std::move(*built));
   }

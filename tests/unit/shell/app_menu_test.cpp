@@ -152,10 +152,15 @@ TEST(MenuCommands, AFailedLoadOrReloadIsSilentAndAFailedOpenWritesTheOpenerLine)
 }
 
 TEST(MenuCommands, CheckForUpdatesRunsAManualCheckOnItsOwnThread) {
-  // In a unit test the running executable lies in no application bundle, so
-  // the self-updater's check fails before any network request; a check
-  // started from the menu then tells the user.
+  // The real self-updater, pointed at a closed loopback port: its check
+  // fails at once and offline (in a unit test the executable lies in no
+  // application bundle either), and a check started from the menu then
+  // tells the user.
   AppFixture f;
+  f.adjust_record = [](context::AppContext& record) {
+    record.configuration.plugin_settings.at("updater")["endpoints"] =
+        nlohmann::json::array({"https://127.0.0.1:9/desktop/latest.json"});
+  };
   f.build();
   f.run([&](MemoryBackend& backend) {
     ::testing::internal::CaptureStderr();
