@@ -302,3 +302,12 @@ def _main():
 
 if __name__ == "__main__":
     _main()
+
+
+def tcp_counters():
+    """The TCP counters of this network namespace (/proc/net/snmp), e.g. "AttemptFails": the
+    connection attempts that were refused. The namespace is the test's own, so every count is
+    the test's."""
+    with open("/proc/net/snmp") as f:
+        rows = [line.split() for line in f if line.startswith("Tcp:")]
+    return {name: int(value) for name, value in zip(rows[0][1:], rows[1][1:])}
