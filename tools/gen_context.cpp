@@ -209,13 +209,13 @@ std::string written_out_code(const PermissionEntry& e) {
 // which keeps the generated file short and quick to compile.
 std::string catalogue_functions(const PermissionCatalogue& catalogue) {
   std::string out =
-      "PermissionEntry allowing(const char* identifier, const char* command) {\n"
+      "[[maybe_unused]] PermissionEntry allowing(const char* identifier, const char* command) {\n"
       "  PermissionEntry entry;\n"
       "  entry.identifier = std::string(identifier);\n"
       "  entry.allow_commands.emplace_back(command);\n"
       "  return entry;\n"
       "}\n\n"
-      "PermissionEntry denying(const char* identifier, const char* command) {\n"
+      "[[maybe_unused]] PermissionEntry denying(const char* identifier, const char* command) {\n"
       "  PermissionEntry entry;\n"
       "  entry.identifier = std::string(identifier);\n"
       "  entry.deny_commands.emplace_back(command);\n"
