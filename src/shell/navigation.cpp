@@ -19,6 +19,12 @@ bool is_domain_or_subdomain(std::string_view host, std::string_view domain) {
          host[host.size() - domain.size() - 1] == '.';
 }
 
+// Schemes the desktop may be asked to open for a page. Anything else (file:,
+// smb:, or a scheme some program registered) would let page content reach
+// the local file system or launch arbitrary handlers, so it is not handed
+// over.
+constexpr std::string_view kOpenableSchemes[] = {"http", "https", "mailto", "tel", "about", "data", "blob"};
+
 bool is_https_host_in(const url::Url& url, std::string_view domain) {
   auto host = url.host();
   return url.scheme() == "https" && host && is_domain_or_subdomain(*host, domain);
@@ -66,6 +72,12 @@ void open_externally(const platform::ShellHandle& app, const url::Url& url) {
       Instant now = app.now();  // read before the lock is taken
       refresh->stamp_checkout(now);
     }
+  }
+  if (std::find(std::begin(kOpenableSchemes), std::end(kOpenableSchemes), url.scheme()) ==
+      std::end(kOpenableSchemes)) {
+    platform::diagnostic_line("not opening " + url.href() + " externally: the scheme \"" +
+                              std::string(url.scheme()) + "\" is not opened from pages");
+    return;
   }
   auto opened = app.component<platform::SystemOpener>().open_url(url.href());
   if (!opened)

@@ -23,7 +23,8 @@ platform::PopupDecision handle_new_window(const platform::ShellHandle& app, cons
 bool allow_download(platform::DownloadEvent& event);
 
 // Hands `url` to the system opener; stamps the checkout time first when it
-// is a page of the payment provider. Links of our own scheme go nowhere.
+// is a page of the payment provider. Links of our own scheme go nowhere, and
+// schemes other than web, mail, phone and in-memory ones are not handed out.
 void open_externally(const platform::ShellHandle& app, const url::Url& url);
 
 }  // namespace murravine::shell

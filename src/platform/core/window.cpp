@@ -8,7 +8,16 @@ using Result = std::expected<void, std::string>;
 
 ShellHandle HostWindow::app() const { return core_->handle(); }
 
-HostWindow WebView::window() const { return HostWindow(core_, window_, label_); }
+HostWindow WebView::window() const {
+  // The window's own label, which need not be the web view's.
+  auto core = core_;
+  WindowId id = window_;
+  auto label = core->on_main<std::string>([core, id]() -> std::expected<std::string, std::string> {
+    if (const auto* entry = core->window(id)) return entry->label;
+    return std::unexpected(std::string("the window is gone"));
+  });
+  return HostWindow(core_, window_, label ? std::move(*label) : label_);
+}
 
 Result WebView::load_url(const url::Url& url) const { return window().load_url(url); }
 Result WebView::eval(std::string_view script) const { return window().eval(script); }

@@ -118,6 +118,27 @@ TEST(AllowNavigation, LoadsInPlaceOrHandsTheUrlToTheDefaultHandler) {
   }
 }
 
+TEST(AllowNavigation, SchemesThatReachFilesOrOtherProgramsAreNotHandedOut) {
+  // A page (or a frame of an allowed outside host) must not get the desktop
+  // to open local or remote files or to launch whatever program registered
+  // a scheme.
+  const char* cases[] = {"file:///etc/passwd", "smb://files.example/share/run.desktop",
+                         "sftp://host/x", "steam://run/1", "quarn://localhost.example/"};
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    AppFixture f;
+    with_app(f, [&](MemoryBackend& backend, const platform::ShellHandle&) {
+      ::testing::internal::CaptureStderr();
+      EXPECT_FALSE(backend.fire_navigation(f.main_id(), text));
+      std::string err = ::testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(backend.opened.empty());
+      auto url = parsed(text);
+      EXPECT_EQ(err, "[desktop] not opening " + url.href() + " externally: the scheme \"" +
+                         std::string(url.scheme()) + "\" is not opened from pages\n");
+    });
+  }
+}
+
 TEST(AllowNavigation, ALaterPaymentPageOverwritesTheStamp) {
   AppFixture f;
   with_app(f, [&](MemoryBackend& backend, const platform::ShellHandle& app) {
@@ -171,7 +192,8 @@ TEST(HandleNewWindow, NeverOpensASecondWindow) {
       // Internal, but not an https page of the service: it leaves the window.
       {"about:blank", false, true},
       {"data:text/plain,hi", false, true},
-      {"quarn://localhost/index.html", false, true},
+      // The local content origin has no handler outside the application.
+      {"quarn://localhost/index.html", false, false},
       {"https://js.payvela.io/v3/", false, true},
       {"https://elsewhere.example/", false, true},
       {"murravine://auth-callback?code=abc", false, false},
