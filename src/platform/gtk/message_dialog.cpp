@@ -1,0 +1,65 @@
+#include "platform/gtk/message_dialog.h"
+
+#include <utility>
+
+namespace murravine::platform::gtk {
+namespace {
+
+// Response ids of the two custom buttons.
+constexpr int kFirstButton = 1;
+constexpr int kSecondButton = 2;
+
+constexpr char kAnswerKey[] = "murravine-answer";
+
+// Owned by the dialog. A dialog destroyed without a response still answers
+// once, with false, when this is freed.
+struct PendingAnswer {
+  std::function<void(bool)> answer;
+  void give(bool value) {
+    if (auto callback = std::exchange(answer, nullptr)) callback(value);
+  }
+  ~PendingAnswer() { give(false); }
+};
+
+GtkMessageType message_type(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::warning: return GTK_MESSAGE_WARNING;
+    case MessageKind::error: return GTK_MESSAGE_ERROR;
+    case MessageKind::info: break;
+  }
+  return GTK_MESSAGE_INFO;
+}
+
+void on_response(GtkDialog* dialog, gint response, gpointer) {
+  auto* pending = static_cast<PendingAnswer*>(g_object_get_data(G_OBJECT(dialog), kAnswerKey));
+  if (pending) pending->give(response == kFirstButton || response == GTK_RESPONSE_OK);
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+}  // namespace
+
+void show_message_dialog(GtkWindow* parent, const MessageRequest& request,
+                         std::function<void(bool)> answer) {
+  bool two_buttons = request.buttons.has_value();
+  // The title is the box's headline; the text follows it. Both are plain
+  // text, never markup.
+  GtkWidget* dialog = gtk_message_dialog_new(
+      parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      message_type(request.kind), two_buttons ? GTK_BUTTONS_NONE : GTK_BUTTONS_OK, "%s",
+      request.title.c_str());
+  if (!request.text.empty())
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", request.text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), request.title.c_str());
+  if (two_buttons) {
+    // The second button first: the desktop puts the affirmative one last.
+    gtk_dialog_add_button(GTK_DIALOG(dialog), request.buttons->second.c_str(), kSecondButton);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), request.buttons->first.c_str(), kFirstButton);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), kFirstButton);
+  }
+  g_object_set_data_full(G_OBJECT(dialog), kAnswerKey, new PendingAnswer{std::move(answer)},
+                         [](gpointer p) { delete static_cast<PendingAnswer*>(p); });
+  g_signal_connect(dialog, "response", G_CALLBACK(on_response), nullptr);
+  gtk_widget_show(dialog);
+}
+
+}  // namespace murravine::platform::gtk
