@@ -105,7 +105,7 @@ TEST(SemverOrder, EqualityComparesAllFiveParts) {
   EXPECT_NE(v("1.2.3"), v("1.2.3+0"));
 }
 
-TEST(SemverOrder, SortingIsStable) {
+TEST(SemverOrder, SortsVersionsInUpdateOrder) {
   std::vector<Version> xs = {v("1.0.0"), v("1.0.0-rc.1"), v("0.1.2+build5"), v("0.1.2")};
   std::sort(xs.begin(), xs.end());
   std::vector<std::string> texts;
