@@ -32,12 +32,16 @@ def parse(argv):
     parser.add_argument("--wm", required=True, help="the test window manager (mini_wm)")
     parser.add_argument("--ping", required=True, help="the ping probe (x_ping)")
     parser.add_argument("--artifacts", required=True, help="where logs and screenshots go")
-    return parser.parse_args(argv)
+    parser.add_argument("--tool", action="append", default=[], metavar="NAME=PATH",
+                        help="a further helper program a case uses")
+    args = parser.parse_args(argv)
+    args.tools = dict(t.split("=", 1) for t in args.tool)
+    return args
 
 
 def main():
     args = parse(sys.argv[1:])
-    for path in (args.app, args.wm, args.ping):
+    for path in (args.app, args.wm, args.ping, *args.tools.values()):
         if not os.access(path, os.X_OK):
             print(f"e2e {args.case}: not an executable file: {path}", file=sys.stderr)
             return 1
@@ -50,8 +54,8 @@ def main():
 
     os.makedirs(args.artifacts, exist_ok=True)
     sandbox.enter([os.path.abspath(__file__), *sys.argv[1:]],
-                  needed_paths=[args.app, args.wm, args.ping, args.artifacts, HERE,
-                                sys.executable])
+                  needed_paths=[args.app, args.wm, args.ping, *args.tools.values(),
+                                args.artifacts, HERE, sys.executable])
 
     # Session stage: inside the namespaces, with a private session bus.
     try:

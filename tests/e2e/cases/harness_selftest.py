@@ -14,26 +14,35 @@ from harness.display import hex_colour
 from harness.poll import check, wait_until
 from harness.standin import header, port_open
 
-UA = "e2e-selftest/1 (curl)"
+UA = "e2e-selftest/1 (libcurl)"
 DARK = (9, 9, 11)
 
 
-def curl(s, *argv, timeout=20):
-    return subprocess.run(["curl", "-sS", "--max-time", str(timeout), *argv], env=s.env,
-                          stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                          timeout=timeout + 5)
+class Got:
+    def __init__(self, result):
+        self.rc = result.returncode
+        self.err = result.stderr.strip()
+        head, _, self.body = result.stdout.partition("\n")
+        status, _, self.content_type = head.partition(" ")
+        self.status = int(status) if self.rc == 0 and status.isdigit() else None
 
 
-def check_names_and_trust(s):
+def get(s, args, *argv, timeout=25):
+    """One request with the libcurl helper (https_get.c)."""
+    return Got(subprocess.run([args.tools["https_get"], *argv], env=s.env,
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              timeout=timeout))
+
+
+def check_names_and_trust(s, args):
     for host in sandbox.ALL_HOSTS:
         check(socket.gethostbyname(host) == "127.0.0.1", f"{host} does not resolve to 127.0.0.1")
-        r = curl(s, "-o", "/dev/null", "-w", "%{http_code}", f"https://{host}/__report?host={host}")
-        check(r.returncode == 0 and r.stdout == "204",
-              f"https://{host}/ through the system trust store: exit {r.returncode}, "
-              f"status {r.stdout!r}, {r.stderr.strip()}")
+        r = get(s, args, f"https://{host}/__report?host={host}")
+        check(r.status == 204, f"https://{host}/ through the system trust store: exit {r.rc}, "
+                               f"status {r.status}, {r.err}")
     # Verification is really on: the certificate names no IP address, so this must fail.
-    r = curl(s, "-o", "/dev/null", "https://127.0.0.1/journal")
-    check(r.returncode != 0, "curl accepted the stand-in's certificate for 127.0.0.1")
+    r = get(s, args, "https://127.0.0.1/journal")
+    check(r.rc != 0, "libcurl accepted the stand-in's certificate for 127.0.0.1")
     r = subprocess.run(["openssl", "s_client", "-connect", "127.0.0.1:443", "-servername",
                         "www.murravine.app", "-verify_hostname", "www.murravine.app",
                         "-verify_return_error"], input="", capture_output=True, text=True,
@@ -42,11 +51,13 @@ def check_names_and_trust(s):
           f"openssl s_client did not verify the stand-in: {r.stdout[-400:]} {r.stderr[-400:]}")
 
 
-def check_recording_and_routes(s):
+def check_recording_and_routes(s, args):
     standin = s.standin
-    r = curl(s, "-A", UA, "-H", "X-Probe: one", "https://www.murravine.app/journal?a=1&b=x%20y")
-    check(r.returncode == 0 and "<title>Journal</title>" in r.stdout,
-          f"GET /journal failed: {r.returncode} {r.stderr}")
+    r = get(s, args, "-A", UA, "-H", "X-Probe: one",
+            "https://www.murravine.app/journal?a=1&b=x%20y")
+    check(r.status == 200 and "<title>Journal</title>" in r.body,
+          f"GET /journal failed: {r.rc} {r.status} {r.err}")
+    check(r.content_type == "text/html; charset=utf-8", f"/journal is {r.content_type!r}")
     rec = standin.wait_for("/journal", 5)[-1]
     check(rec["method"] == "GET", f"method recorded as {rec['method']}")
     check(rec["query"] == "a=1&b=x%20y", f"query recorded as {rec['query']!r}")
@@ -55,38 +66,35 @@ def check_recording_and_routes(s):
     check(header(rec, "Host") == "www.murravine.app", f"host recorded as {header(rec, 'host')!r}")
     check(header(rec, "x-probe") == "one", "custom header not recorded")
 
-    r = curl(s, "-o", "/dev/null", "-w", "%{http_code} %{content_type}",
-             "https://www.murravine.app/journal")
-    check(r.stdout == "200 text/html; charset=utf-8", f"/journal answered {r.stdout!r}")
-    r = curl(s, "-o", "/dev/null", "-w", "%{http_code}", "https://www.murravine.app/nothing-here")
-    check(r.stdout == "404", f"an unknown path answered {r.stdout!r}")
+    r = get(s, args, "https://www.murravine.app/nothing-here")
+    check(r.status == 404, f"an unknown path answered {r.status}")
     standin.route("/desktop/latest.json", 200, '{"version":"9.9.9"}', "application/json")
-    r = curl(s, "-w", " %{http_code} %{content_type}", "https://murravine.app/desktop/latest.json")
-    check(r.stdout == '{"version":"9.9.9"} 200 application/json',
-          f"a scripted route answered {r.stdout!r}")
-    r = curl(s, "-X", "POST", "--data-binary", "12345", "https://www.murravine.app/__report")
-    check(standin.requests("/__report")[-1]["body_length"] == 5, "POST body length not recorded")
+    r = get(s, args, "https://murravine.app/desktop/latest.json")
+    check((r.status, r.content_type, r.body) == (200, "application/json", '{"version":"9.9.9"}'),
+          f"a scripted route answered {r.status} {r.content_type!r} {r.body!r}")
+    get(s, args, "-d", "12345", "https://www.murravine.app/__report")
+    posted = standin.requests("/__report")[-1]
+    check(posted["method"] == "POST" and posted["body_length"] == 5,
+          f"POST recorded as {posted['method']} with {posted['body_length']} bytes")
 
     with open(standin.log_path) as f:
         logged = f.read()
     check('"path": "/desktop/latest.json"' in logged, "the request log file misses a request")
 
 
-def check_hold(s):
+def check_hold(s, args):
     standin = s.standin
     standin.hold("/journal")
     before = len(standin.requests("/journal"))
-    out = os.path.join(s.work, "held.html")
-    proc = s.launch("curl-held", ["curl", "-sS", "--max-time", "30", "-o", out,
-                                  "https://www.murravine.app/journal"])
+    proc = s.launch("held-get", [args.tools["https_get"], "https://www.murravine.app/journal"])
     rec = standin.wait_for("/journal", 10, count=before + 1)[-1]
     check("status" not in rec and proc.poll() is None,
           "a held request was answered before its release")
     standin.release("/journal")
     code = proc.wait(timeout=20)
-    check(code == 0 and "status" in rec and rec["status"] == 200,
-          f"the released request did not complete (curl {code}, record {rec.get('status')})")
-    with open(out) as f:
+    check(code == 0 and rec.get("status") == 200,
+          f"the released request did not complete (exit {code}, record {rec.get('status')})")
+    with open(s.procs.log_path("held-get")) as f:
         check("<title>Journal</title>" in f.read(), "the released answer lacks the page")
 
 
@@ -173,9 +181,9 @@ def _group_members(pgid):
 def run(s, args):
     check(not port_open(), "something already listens on 443 inside a fresh namespace")
     s.start_standin()
-    check_names_and_trust(s)
-    check_recording_and_routes(s)
-    check_hold(s)
+    check_names_and_trust(s, args)
+    check_recording_and_routes(s, args)
+    check_hold(s, args)
     check_display(s, args)
     check_opener(s)
     check_stop_by_id(s)
