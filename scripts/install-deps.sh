@@ -17,6 +17,8 @@ packages=(
   # end-to-end and integration test tools
   xvfb xauth dbus dbus-x11 minisign openssl ca-certificates nodejs imagemagick iproute2 util-linux
   desktop-file-utils python3 xdotool x11-utils
+  # run time: the update install asks for administrator rights through it
+  pkexec
 )
 
 missing=()
