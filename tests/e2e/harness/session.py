@@ -34,6 +34,10 @@ class Session:
         self.work = sandbox.workdir()
         self.artifacts = os.path.abspath(artifacts)
         os.makedirs(self.artifacts, exist_ok=True)
+        # What an earlier run left here would be mistaken for this run's.
+        for entry in os.listdir(self.artifacts):
+            if entry.endswith((".log", ".png", ".jsonl")):
+                os.remove(os.path.join(self.artifacts, entry))
         self.wm_path = wm
         self.ping_path = ping
         self.procs = Procs(self.artifacts)
