@@ -54,7 +54,6 @@ Result GtkBackend::init(BackendHost& host, const BackendSetup& setup) {
   // class all equal the identifier, which is also the desktop entry's name.
   // The desktop matches windows to the entry by it.
   g_set_prgname(setup.identifier.c_str());
-  gdk_set_program_class(setup.identifier.c_str());
   if (!setup.product_name.empty()) g_set_application_name(setup.product_name.c_str());
 
   app_ = GObjectPtr<GtkApplication>::adopt(
@@ -149,6 +148,9 @@ void GtkBackend::on_startup(GApplication*, gpointer self) {
 void GtkBackend::started() {
   // Only the primary instance gets here, with the toolkit initialised.
   started_ = true;
+  // The window class as well; set after the toolkit's start-up, which
+  // derives its own (capitalised) one from the program name.
+  gdk_set_program_class(setup_.identifier.c_str());
   // The loop runs until quit(), also between windows: the application ends
   // when its last window closes (see window_destroyed), not when the
   // toolkit counts no window.
