@@ -137,6 +137,32 @@ def private_dirs(work):
     }
 
 
+def _private_tmp(needed_paths):
+    """Covers /tmp with a private tmpfs; returns False if it could not.
+
+    What the run needs under the real /tmp (a build tree there) stays reachable at the same
+    paths: the real /tmp is bound to /tmp/.host-tmp inside the new one, and each needed
+    top-level entry is a symbolic link into it. The tmpfs is first mounted on an empty
+    standard directory and then moved onto /tmp, because once it is on /tmp the real /tmp
+    could no longer be reached to bind it.
+    """
+    staging = next((d for d in ("/media", "/srv", "/mnt") if os.path.isdir(d)
+                    and not any(_under(p, d) for p in needed_paths)), None)
+    if staging is None:
+        return False
+    in_tmp = sorted({os.path.realpath(p)[len("/tmp/"):].split("/", 1)[0]
+                     for p in needed_paths if _under(p, "/tmp")} - {""})
+    _run("mount", "-t", "tmpfs", "-o", "mode=1777", "e2e-tmp", staging)
+    if in_tmp:
+        host = os.path.join(staging, ".host-tmp")
+        os.mkdir(host)
+        _run("mount", "--rbind", "/tmp", host)
+    _run("mount", "--move", staging, "/tmp")
+    for name in in_tmp:
+        os.symlink(os.path.join("/tmp/.host-tmp", name), os.path.join("/tmp", name))
+    return True
+
+
 def _ns(argv, needed_paths):
     _run("ip", "link", "set", "lo", "up")
     # getaddrinfo with AI_ADDRCONFIG (GLib's resolver, so WebKit's) answers no IPv4 address
@@ -145,12 +171,8 @@ def _ns(argv, needed_paths):
     _run("ip", "addr", "add", "127.0.0.2/8", "dev", "lo")
 
     # A private /tmp keeps even the X server's lock files and sockets inside the run, also when
-    # the run is killed. It is skipped when something the run needs lives under /tmp (a build
-    # tree there), which the tmpfs would hide; the X server then cleans up after itself on a
-    # normal stop, and the work directory is removed below.
-    private_tmp = not any(_under(p, "/tmp") for p in needed_paths if p)
-    if private_tmp:
-        _run("mount", "-t", "tmpfs", "-o", "mode=1777", "e2e-tmp", "/tmp")
+    # the run is killed.
+    private_tmp = _private_tmp([p for p in needed_paths if p])
     work = tempfile.mkdtemp(prefix="murravine-e2e-", dir="/tmp")
     try:
         os.chmod(work, 0o755)
