@@ -39,9 +39,8 @@ inline void finish_scheme_request(WebKitURISchemeRequest* request, GBytes* body,
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 #else
   if (status >= 400) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, reason);
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, reason));
+    webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
   webkit_uri_scheme_request_finish(request, stream.get(),
