@@ -91,6 +91,15 @@ void shorten_path(Record& url) {
   if (!url.path.empty()) url.path.pop_back();
 }
 
+// A relative reference keeps the base's credentials, host and port.
+void copy_authority(Record& url, const Record& base) {
+  url.username = base.username;
+  url.password = base.password;
+  url.host_kind = base.host_kind;
+  url.host = base.host;
+  url.port = base.port;
+}
+
 enum class State {
   scheme_start,
   scheme,
@@ -260,11 +269,7 @@ std::expected<void, ParseError> run_parser(const std::string& input,
         } else if (is_special(url.scheme) && c == '\\') {
           state = State::relative_slash;
         } else {
-          url.username = base->username;
-          url.password = base->password;
-          url.host_kind = base->host_kind;
-          url.host = base->host;
-          url.port = base->port;
+          copy_authority(url, *base);
           url.path = base->path;
           url.query = base->query;
           if (c == '?') {
@@ -288,11 +293,7 @@ std::expected<void, ParseError> run_parser(const std::string& input,
         } else if (c == '/') {
           state = State::authority;
         } else {
-          url.username = base->username;
-          url.password = base->password;
-          url.host_kind = base->host_kind;
-          url.host = base->host;
-          url.port = base->port;
+          copy_authority(url, *base);
           state = State::path;
           --pointer;
         }

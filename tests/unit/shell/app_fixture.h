@@ -62,6 +62,13 @@ class FakeTime {
   std::vector<std::chrono::nanoseconds> sleeps_;
 };
 
+// A URL the test writes out; one that does not parse is a mistake in the test.
+inline url::Url parsed(std::string_view text) {
+  auto url = url::Url::parse(text);
+  if (!url) throw std::runtime_error("test URL does not parse: " + std::string(text));
+  return std::move(*url);
+}
+
 struct AppFixture {
   // Shared with the parked background thread, which may outlive the test.
   std::shared_ptr<FakeTime> time = std::make_shared<FakeTime>();

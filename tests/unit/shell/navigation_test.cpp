@@ -16,12 +16,7 @@ namespace {
 
 using testing::AppFixture;
 using testing::MemoryBackend;
-
-url::Url parsed(std::string_view text) {
-  auto url = url::Url::parse(text);
-  if (!url) throw std::runtime_error("test URL does not parse: " + std::string(text));
-  return std::move(*url);
-}
+using testing::parsed;
 
 struct InternalCase {
   const char* url;
