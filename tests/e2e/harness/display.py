@@ -169,6 +169,61 @@ class Display:
     def activate(self, window):
         _tool(self.env, "xdotool", "windowactivate", str(window))
 
+    def focused(self):
+        """The window that has the keyboard focus, or None."""
+        out = _tool(self.env, "xdotool", "getwindowfocus").stdout.strip()
+        return int(out) if out.isdigit() else None
+
+    def focus(self, window, timeout=10):
+        """Activates `window` through the window manager and waits until it has the focus."""
+        self.activate(window)
+        wait_until(f"window {window} to have the keyboard focus",
+                   lambda: self.focused() == window, timeout)
+
+    # --- input, as a person gives it -------------------------------------------------------
+
+    def keys(self, *names):
+        """Presses and releases keys (xdotool names: "F10", "Down", "ctrl+r") in order; they go
+        to the window that has the keyboard focus, or to the grab of an open menu."""
+        result = _tool(self.env, "xdotool", "key", *names)
+        if result.returncode != 0:
+            raise CaseFailure(f"xdotool key {' '.join(names)} failed: {result.stderr.strip()}")
+
+    def click(self, x, y):
+        """Moves the pointer to (x, y) on the screen and clicks the first button there."""
+        result = _tool(self.env, "xdotool", "mousemove", "--sync", str(x), str(y), "click", "1")
+        if result.returncode != 0:
+            raise CaseFailure(f"click at {x},{y} failed: {result.stderr.strip()}")
+
+    # --- message boxes ---------------------------------------------------------------------
+
+    def dialogs(self, pid):
+        """The visible dialog windows of process `pid`, as {window id: title}."""
+        out = {}
+        for window in self.find_windows(pid=pid, visible_only=True):
+            kind = self.property(window, "_NET_WM_WINDOW_TYPE")
+            if "_NET_WM_WINDOW_TYPE_DIALOG" not in kind:
+                continue
+            m = re.search(r'= "(.*)"$', self.property(window, "WM_NAME"))
+            out[window] = m.group(1) if m else ""
+        return out
+
+    def wait_dialog(self, pid, title, timeout, alive=None):
+        """The one visible dialog of `pid` whose window title is exactly `title`.
+
+        `alive`, when given, is called on each poll and raises when waiting is pointless."""
+        def probe():
+            if alive:
+                alive()
+            return [w for w, t in self.dialogs(pid).items() if t == title]
+        try:
+            found = wait_until(f"a dialog titled {title!r}", probe, timeout)
+        except CaseFailure as e:
+            raise CaseFailure(f"{e}; open dialogs: {self.dialogs(pid) or 'none'}") from None
+        if len(found) != 1:
+            raise CaseFailure(f"expected one dialog titled {title!r}, found {found}")
+        return found[0]
+
     def ping(self, ping_path, window, timeout=5.0):
         """True if the window's client answered _NET_WM_PING within `timeout` seconds."""
         result = subprocess.run([ping_path, str(window), str(int(timeout * 1000))],

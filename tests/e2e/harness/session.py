@@ -95,6 +95,15 @@ class Session:
             print(f"e2e: screenshot {filename} failed: {e}", file=sys.stderr)
             return None
 
+    def diagnostics(self, name):
+        """The application's diagnostic lines ("[desktop] ...") in the output of process `name`,
+        in order."""
+        try:
+            with open(self.procs.log_path(name), errors="replace") as f:
+                return [line.rstrip("\n") for line in f if line.startswith("[desktop] ")]
+        except FileNotFoundError:
+            return []
+
     def log_tail(self, name, lines=40):
         try:
             with open(self.procs.log_path(name), errors="replace") as f:
