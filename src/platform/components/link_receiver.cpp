@@ -7,7 +7,7 @@ namespace murravine::platform {
 
 std::expected<void, std::string> LinkReceiver::initialize(const ShellHandle& app,
                                                           const nlohmann::json* settings) {
-  app_ = app;
+  app_ = app.weak();
   if (!settings) return {};
   try {
     if (settings->contains("desktop")) {
@@ -33,6 +33,12 @@ std::vector<url::Url> LinkReceiver::ours(const std::vector<std::string>& urls) c
 }
 
 void LinkReceiver::on_event(const ShellHandle&, const ShellEvent& event) {
+  if (std::holds_alternative<ExitEvent>(event)) {
+    // Listeners own handles to the application; the loop is over.
+    std::lock_guard lock(mutex_);
+    listeners_.clear();
+    return;
+  }
   const auto* opened = std::get_if<OpenedEvent>(&event);
   if (!opened) return;
   auto links = ours(opened->urls);
@@ -54,8 +60,9 @@ void LinkReceiver::on_opened_links(Listener listener) {
 }
 
 std::expected<std::optional<std::vector<url::Url>>, std::string> LinkReceiver::get_current() const {
-  if (!app_) return std::unexpected(std::string("the link receiver is not initialised"));
-  auto links = ours(app_->launch_urls());
+  auto app = app_.lock();
+  if (!app) return std::unexpected(std::string("the application has ended"));
+  auto links = ours(app->launch_urls());
   if (links.empty()) return std::optional<std::vector<url::Url>>{};
   return std::optional<std::vector<url::Url>>(std::move(links));
 }

@@ -42,7 +42,7 @@ class LinkReceiver final : public Component {
   // The URLs in `urls` that parse and carry one of our schemes.
   std::vector<url::Url> ours(const std::vector<std::string>& urls) const;
 
-  std::optional<ShellHandle> app_;
+  WeakShellHandle app_;  // the application owns its components
   std::vector<std::string> schemes_;
   mutable std::mutex mutex_;
   std::vector<Listener> listeners_;

@@ -6,15 +6,17 @@
 namespace murravine::platform {
 
 std::expected<void, std::string> MessageBox::initialize(const ShellHandle& app, const nlohmann::json*) {
-  app_ = app;
+  app_ = app.weak();
   return {};
 }
 
 MessageDialogBuilder MessageBox::message(std::string text) const {
+  // Reached through a handle, so the application is alive.
+  ShellHandle app = *app_.lock();
   MessageRequest request;
-  request.title = app_->info().name;
+  request.title = app.info().name;
   request.text = std::move(text);
-  return MessageDialogBuilder(*app_, std::move(request));
+  return MessageDialogBuilder(std::move(app), std::move(request));
 }
 
 MessageDialogBuilder& MessageDialogBuilder::title(std::string title) {

@@ -50,7 +50,7 @@ class MessageBox final : public Component {
   MessageDialogBuilder message(std::string text) const;
 
  private:
-  std::optional<ShellHandle> app_;
+  WeakShellHandle app_;  // the application owns its components
 };
 
 }  // namespace murravine::platform

@@ -4,15 +4,16 @@ namespace murravine::platform {
 
 std::expected<void, std::string> SystemOpener::initialize(const ShellHandle& app,
                                                           const nlohmann::json*) {
-  app_ = app;
+  app_ = app.weak();
   return {};
 }
 
 std::expected<void, std::string> SystemOpener::open_url(std::string_view url,
                                                         std::optional<std::string> with) const {
-  if (!app_) return std::unexpected(std::string("the opener is not initialised"));
+  auto handle = app_.lock();
+  if (!handle) return std::unexpected(std::string("the application has ended"));
   if (with) return std::unexpected("opening with a specific program is not supported: " + *with);
-  const ShellHandle& app = *app_;
+  const ShellHandle& app = *handle;
   if (app.on_main_thread()) return app.backend().open_uri(url);
   // The desktop's launcher is a main-thread service; from another thread the
   // request is queued there and only a failure to queue it is reported.

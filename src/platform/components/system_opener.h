@@ -24,7 +24,7 @@ class SystemOpener final : public Component {
                                             std::optional<std::string> with = std::nullopt) const;
 
  private:
-  std::optional<ShellHandle> app_;
+  WeakShellHandle app_;  // the application owns its components
 };
 
 }  // namespace murravine::platform

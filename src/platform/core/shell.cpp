@@ -152,6 +152,13 @@ void AppCore::backend_download_finished(WindowId id, std::string_view uri,
 
 // ---------------------------------------------------------------- ShellHandle
 
+WeakShellHandle ShellHandle::weak() const { return WeakShellHandle(core_); }
+
+std::optional<ShellHandle> WeakShellHandle::lock() const {
+  if (auto core = core_.lock()) return ShellHandle(std::move(core));
+  return std::nullopt;
+}
+
 const AppInfo& ShellHandle::info() const { return *core_->info; }
 const context::AppContext& ShellHandle::record() const { return *core_->record; }
 StateRegistry& ShellHandle::states() const { return core_->states; }
@@ -251,6 +258,9 @@ int ShellApp::run_return(AppEventHook on_event) {
   core_->loop_ended.store(true);
   core_->dispatch(ExitEvent{code});
   core_->app = nullptr;
+  // The windows' hooks own handles to the application; with the loop over
+  // they are released, so the application does not keep itself alive.
+  core_->windows.clear();
   return code;
 }
 

@@ -60,10 +60,16 @@ struct TimeSource {
   };
 };
 
+class WeakShellHandle;
+
 // A cheap, copyable handle to the running application. Every hook and every
 // thread owns its own copy.
 class ShellHandle {
  public:
+  // A handle that does not keep the application alive: for the platform's
+  // own parts, which the application owns.
+  WeakShellHandle weak() const;
+
   const AppInfo& info() const;
   const context::AppContext& record() const;
   StateRegistry& states() const;
@@ -111,10 +117,23 @@ class ShellHandle {
  private:
   friend class AppCore;
   friend class ShellApp;
+  friend class WeakShellHandle;
   explicit ShellHandle(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
   Component* find_component(const std::type_info& type) const;
   [[noreturn]] static void missing_component(const std::type_info& type);
   std::shared_ptr<AppCore> core_;
+};
+
+class WeakShellHandle {
+ public:
+  WeakShellHandle() = default;
+  // The application, or nothing once it is gone.
+  std::optional<ShellHandle> lock() const;
+
+ private:
+  friend class ShellHandle;
+  explicit WeakShellHandle(std::weak_ptr<AppCore> core) : core_(std::move(core)) {}
+  std::weak_ptr<AppCore> core_;
 };
 
 // The built application.
