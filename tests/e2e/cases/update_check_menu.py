@@ -8,7 +8,7 @@ error on standard error. Each box is dismissed before the next check.
 
 import re
 
-from harness.poll import check
+from harness.poll import CaseFailure, check
 from harness.standin import header
 from harness.ui import choose_menu_item
 
@@ -33,7 +33,8 @@ def check_from_menu(s, proc, win, status, title, shot):
     def alive():
         app.wait_alive(s, proc, f"the box {title!r}", lambda: True, 0)
     box = s.display.wait_dialog(proc.pid, title, app.STEP_TIMEOUT, alive)
-    s.screenshot(shot)
+    if shot:
+        s.screenshot(shot)
     others = [t for w, t in s.display.dialogs(proc.pid).items() if w != box]
     check(not others, f"besides {title!r} these boxes are open: {others}")
     transient = s.display.property(box, "WM_TRANSIENT_FOR")
@@ -68,13 +69,19 @@ def run(s, args):
           f"a check that found no update wrote {s.diagnostics('app')}")
 
     for status in (404, 500):
-        check_from_menu(s, proc, win, status, CHECK_FAILED, f"check-failed-{status}.png")
-        # A background check (the first comes 20 s after the start) that happens to run in
-        # between fails the same way and writes the same line.
-        failed = len([r for r in standin.requests(ENDPOINT) if r.get("status") in (404, 500)])
-        app.wait_alive(s, proc, f"{failed} update-check failure line(s)",
-                       lambda: len(s.diagnostics("app")) >= failed, app.STEP_TIMEOUT)
-        lines = s.diagnostics("app")
-        check(lines == [FAILED_LINE] * failed,
-              f"after the check answered {status}: diagnostic lines {lines}, expected "
-              f"{failed} x {FAILED_LINE!r}")
+        check_from_menu(s, proc, win, status, CHECK_FAILED,
+                        "check-failed.png" if status == 404 else None)
+        # One line for each failed check. A background check (the first comes 20 s after the
+        # start) that happens to run meanwhile fails the same way and writes the same line, so
+        # the lines are counted against the failed answers the stand-in gave.
+        def one_line_each():
+            failed = [r for r in standin.requests(ENDPOINT) if r.get("status") in (404, 500)]
+            lines = s.diagnostics("app")
+            return lines == [FAILED_LINE] * len(failed)
+        try:
+            app.wait_alive(s, proc, "one update-check failure line for each failed check",
+                           one_line_each, app.STEP_TIMEOUT)
+        except CaseFailure as e:
+            answers = [r.get("status") for r in standin.requests(ENDPOINT)]
+            raise CaseFailure(f"{e}: the endpoint answered {answers}; diagnostic lines: "
+                              f"{s.diagnostics('app')}") from None
