@@ -1,5 +1,7 @@
 #include "platform/gtk/popup_window.h"
 
+#include "platform/gtk/view_redraw.h"
+
 namespace murravine::platform::gtk {
 namespace {
 
@@ -39,6 +41,7 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction*, gpointer) {
 
 GtkWidget* open_popup_view(WebKitWebView* opener) {
   GtkWidget* view = webkit_web_view_new_with_related_view(opener);
+  redraw_view_whole(view);
   // The toolkit owns the window (a toplevel) and the window owns the view.
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_container_add(GTK_CONTAINER(window), view);

@@ -6,6 +6,7 @@
 #include "platform/core/diagnostics.h"
 #include "platform/gtk/css_color.h"
 #include "platform/gtk/popup_window.h"
+#include "platform/gtk/view_redraw.h"
 #include "platform/gtk/webkit_compat.h"
 
 namespace murravine::platform::gtk {
@@ -59,6 +60,7 @@ void WebWindow::build(const WebWindowSetup& setup, const WindowConfig& config,
     GdkRGBA rgba = to_rgba(*config.webview_background);
     webkit_web_view_set_background_color(view(), &rgba);
   }
+  redraw_view_whole(view_.get());
 
   bool has_menu = setup.menus && !setup.menus->empty();
   if (has_menu) menu_ = build_menu_bar(*setup.menus, menu_target, id_);

@@ -44,3 +44,35 @@ def view_origin(display, window, inner):
     g = display.geometry(window)
     frame = (g["width"] - inner[0]) // 2
     return g["x"] + frame, g["y"] + g["height"] - frame - inner[1]
+
+
+def open_each_menu(display, pid, main_window, count, timeout=10):
+    """Opens menus 0 .. `count` - 1 of the menu bar of `main_window` in turn (F10, then Right)
+    and returns where each one's window lay on the screen while it was open, as
+    (x, y, width, height). The last menu is left open."""
+    display.focus(main_window, timeout)
+    if _popups(display, pid, main_window):
+        raise CaseFailure(f"another window of the application is open: "
+                          f"{_popups(display, pid, main_window)}")
+    areas = []
+    shown = ()
+    for step in range(count):
+        before = set(shown)
+        display.keys("F10" if step == 0 else "Right")
+        shown = wait_until(f"menu {step + 1} to open",
+                           lambda: (lambda now: now if now and not set(now) & before else None)(
+                               _popups(display, pid, main_window)), timeout)
+        for window in shown:
+            g = wait_until(f"the geometry of menu {step + 1}",
+                           lambda: (lambda g: g if g and g["map_state"] == "IsViewable"
+                                    else None)(display.geometry(window)), timeout)
+            areas.append((g["x"], g["y"], g["width"], g["height"]))
+    return areas
+
+
+def close_menus(display, pid, main_window, timeout=10):
+    """Escape until no menu of `main_window` is open, then Escape once more, which leaves the
+    menu bar itself as a person does."""
+    display.keys("Escape")
+    wait_until("the menus to close", lambda: not _popups(display, pid, main_window), timeout)
+    display.keys("Escape")
