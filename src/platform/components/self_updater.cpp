@@ -20,6 +20,8 @@ std::expected<self_updater::Updater, std::string> SelfUpdater::updater_for(const
   config.allow_downgrades = settings_.allow_downgrades;
   config.current_version = app.info().version;
   config.http = options_.http;
+  // The package must bring the program that the restart will start.
+  config.install.executable_name = app.executable_path().filename().string();
   if (options_.bundle) {
     config.install.bundle = *options_.bundle;
   } else {

@@ -9,6 +9,7 @@
 
 #include "platform/core/app_core.h"
 #include "platform/core/fatal.h"
+#include "platform/core/inherited_children.h"
 
 namespace murravine::platform {
 namespace {
@@ -265,6 +266,10 @@ int ShellApp::run_return(AppEventHook on_event) {
 }
 
 void ShellApp::run(AppEventHook on_event) {
+  // After a restart the old image's web engine processes are still our
+  // children; this image has started none yet, so every child now is one of
+  // those, and they are collected as they end.
+  reap_when_ended(current_children());
   int code = run_return(std::move(on_event));
   std::fflush(nullptr);
   if (core_->restart_requested.load() && !core_->executable_path.empty()) {

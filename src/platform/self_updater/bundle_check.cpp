@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 namespace murravine::self_updater {
 namespace {
@@ -91,6 +92,30 @@ std::expected<BundleSummary, std::string> check_unpacked_bundle(const fs::path& 
   }
   if (summary.files + summary.links + summary.directories == 0) return fail("no files");
   return summary;
+}
+
+std::expected<void, std::string> check_bundle_executable(const fs::path& bundle_dir,
+                                                         std::string_view executable) {
+  const fs::path relative = fs::path("Contents") / "MacOS" / executable;
+  const auto refuse = [&](std::string_view why) {
+    return std::unexpected("the update package holds no application to start: " +
+                           relative.string() + " " + std::string(why));
+  };
+  // A name with a slash, or none, could reach past Contents/MacOS.
+  if (executable.empty() || executable.find('/') != std::string_view::npos ||
+      executable == "." || executable == "..") {
+    return std::unexpected("the name of the running executable is not usable: \"" +
+                           std::string(executable) + "\"");
+  }
+  struct stat st {};
+  if (lstat((bundle_dir / relative).c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return refuse("is missing");
+    return std::unexpected("cannot read " + (bundle_dir / relative).string() + ": " +
+                           std::error_code(errno, std::generic_category()).message());
+  }
+  if (!S_ISREG(st.st_mode)) return refuse("is not a regular file");
+  if ((st.st_mode & 0111) == 0) return refuse("is not executable");
+  return {};
 }
 
 }  // namespace murravine::self_updater

@@ -11,6 +11,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace murravine::self_updater {
 
@@ -24,5 +25,11 @@ struct BundleSummary {
 // symbolic links, or a link that resolves outside `bundle_dir`.
 std::expected<BundleSummary, std::string> check_unpacked_bundle(
     const std::filesystem::path& bundle_dir);
+
+// Fails unless "Contents/MacOS/<executable>" below `bundle_dir` is a regular
+// file that may be executed: a bundle without it could not start again
+// after the swap. Reads only.
+std::expected<void, std::string> check_bundle_executable(const std::filesystem::path& bundle_dir,
+                                                         std::string_view executable);
 
 }  // namespace murravine::self_updater

@@ -13,15 +13,25 @@ bool path_exists(const fs::path& p) {
   return lstat(p.c_str(), &st) == 0;
 }
 
+// The helper's own exit statuses: 0 installed, 2 the old bundle could not
+// be put back and its place is the one line of the helper's output. Any
+// other status (1, or pkexec's 126 and 127 for a dismissed or refused
+// password prompt) left the installed bundle as it was.
+constexpr int kHelperInstalled = 0;
+constexpr int kHelperLeftAside = 2;
+
 std::expected<SwapResult, SwapError> swap_as_admin(const fs::path& new_bundle,
                                                      const fs::path& bundle,
-                                                     const fs::path& aside,
                                                      const SwapOperations& ops) {
-  const int status = ops.run_privileged(
-      {ops.admin_helper.string(), new_bundle.string(), bundle.string(), aside.string()});
-  if (status == 0) return SwapResult{};
-  if (!path_exists(bundle) && path_exists(aside)) {
-    return std::unexpected(SwapError{restore_failed_text(aside), true});
+  const PrivilegedRun run =
+      ops.run_privileged({ops.admin_helper.string(), new_bundle.string(), bundle.string()});
+  if (run.status == kHelperInstalled) return SwapResult{};
+  std::string left_at = run.output;
+  while (!left_at.empty() && (left_at.back() == '\n' || left_at.back() == '\r')) {
+    left_at.pop_back();
+  }
+  if (run.status == kHelperLeftAside && !left_at.empty() && !path_exists(bundle)) {
+    return std::unexpected(SwapError{restore_failed_text(left_at)});
   }
   return std::unexpected(SwapError{std::string(kAdminMoveFailed)});
 }
@@ -40,16 +50,17 @@ std::string restore_failed_text(const fs::path& left_at) {
 std::expected<SwapResult, SwapError> swap_bundle(const fs::path& new_bundle,
                                                    const fs::path& bundle,
                                                    const fs::path& previous_dir,
-                                                   const SwapOperations& ops) {
+                                                   bool same_mount, const SwapOperations& ops) {
+  if (!same_mount) return swap_as_admin(new_bundle, bundle, ops);
   const fs::path aside = previous_dir / bundle.filename();
 
   const std::error_code exchanged = ops.exchange(new_bundle, bundle);
   if (!exchanged) return SwapResult{new_bundle};
-  if (is_permission_error(exchanged)) return swap_as_admin(new_bundle, bundle, aside, ops);
+  if (is_permission_error(exchanged)) return swap_as_admin(new_bundle, bundle, ops);
 
   // No exchange on this file system (or another refusal): two renames.
   if (const std::error_code ec = ops.move(bundle, aside); ec) {
-    if (is_permission_error(ec)) return swap_as_admin(new_bundle, bundle, aside, ops);
+    if (is_permission_error(ec)) return swap_as_admin(new_bundle, bundle, ops);
     return std::unexpected(SwapError{"cannot move " + bundle.string() + " to " +
                                      aside.string() + ": " + ec.message()});
   }
@@ -58,7 +69,7 @@ std::expected<SwapResult, SwapError> swap_bundle(const fs::path& new_bundle,
   if (const std::error_code back = ops.move(aside, bundle); back) {
     return std::unexpected(SwapError{restore_failed_text(aside), true});
   }
-  if (is_permission_error(moved_in)) return swap_as_admin(new_bundle, bundle, aside, ops);
+  if (is_permission_error(moved_in)) return swap_as_admin(new_bundle, bundle, ops);
   return std::unexpected(SwapError{"cannot move " + new_bundle.string() + " to " +
                                    bundle.string() + ": " + moved_in.message()});
 }

@@ -5,8 +5,11 @@
 // old bundle is moved aside and the new one moved in; that is not atomic, a
 // crash between the two renames leaves no bundle at its path (the old one
 // lies whole in `previous_dir`), and a failed second move puts the old bundle
-// back. A permission failure hands the whole replacement to an
-// administrator helper (murravine-install-update) that does the same as root.
+// back. A permission failure, or a new bundle on another file system than
+// the installed one, hands the replacement to the administrator helper
+// (murravine-install-update, installed outside every bundle): it copies the
+// new bundle into a directory of its own beside the installed one, owned by
+// root and writable by no one else, and exchanges the two.
 #pragma once
 
 #include <expected>
@@ -16,6 +19,8 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "platform/self_updater/privileged_runner.h"
 
 namespace murravine::self_updater {
 
@@ -30,9 +35,9 @@ struct SwapOperations {
   std::function<std::error_code(const std::filesystem::path&, const std::filesystem::path&)>
       move;
   // Runs the administrator helper with these arguments (the helper's path
-  // first) and returns its exit status; defaults to run_with_pkexec.
-  std::function<int(const std::vector<std::string>&)> run_privileged;
-  // The administrator helper script.
+  // first); defaults to run_with_pkexec.
+  std::function<PrivilegedRun(const std::vector<std::string>&)> run_privileged;
+  // The administrator helper.
   std::filesystem::path admin_helper;
 };
 
@@ -50,14 +55,16 @@ struct SwapResult {
   std::filesystem::path old_bundle;
 };
 
-// Replaces `bundle` by `new_bundle`. `previous_dir` is an empty directory on
-// the same file system that may receive the old bundle. Errors: a
-// file-system message, kAdminMoveFailed, or "failed to install the update
-// and to restore the previous app, which was left at {path}".
+// Replaces `bundle` by `new_bundle`. `previous_dir` is an empty directory
+// beside `new_bundle` that may receive the old bundle. With `same_mount`
+// false, `new_bundle` lies on another file system and only the
+// administrator helper can bring it in. Errors: a file-system message,
+// kAdminMoveFailed, or "failed to install the update and to restore the
+// previous app, which was left at {path}".
 std::expected<SwapResult, SwapError> swap_bundle(const std::filesystem::path& new_bundle,
                                                    const std::filesystem::path& bundle,
                                                    const std::filesystem::path& previous_dir,
-                                                   const SwapOperations& ops);
+                                                   bool same_mount, const SwapOperations& ops);
 
 // The text for an old bundle that could not be put back.
 std::string restore_failed_text(const std::filesystem::path& left_at);

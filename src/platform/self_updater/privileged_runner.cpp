@@ -1,7 +1,9 @@
 #include "platform/self_updater/privileged_runner.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -10,29 +12,53 @@ extern char** environ;
 namespace murravine::self_updater {
 namespace {
 
-int spawn_and_wait(const std::vector<std::string>& argv) {
-  if (argv.empty()) return -1;
+PrivilegedRun spawn_and_wait(const std::vector<std::string>& argv) {
+  PrivilegedRun run;
+  if (argv.empty()) return run;
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned != 0) {
+    close(out[0]);
+    return run;
+  }
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n > 0) {
+      run.output.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(out[0]);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) return run;
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
 }
 
 }  // namespace
 
-int run_with_pkexec(const std::vector<std::string>& argv) {
-  std::vector<std::string> full = {"pkexec"};
+PrivilegedRun run_with_pkexec(const std::vector<std::string>& argv) {
+  std::vector<std::string> full = {"/usr/bin/pkexec"};
   full.insert(full.end(), argv.begin(), argv.end());
   return spawn_and_wait(full);
 }
 
-int run_directly(const std::vector<std::string>& argv) { return spawn_and_wait(argv); }
+PrivilegedRun run_directly(const std::vector<std::string>& argv) { return spawn_and_wait(argv); }
 
 }  // namespace murravine::self_updater

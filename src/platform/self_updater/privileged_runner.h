@@ -7,14 +7,17 @@
 
 namespace murravine::self_updater {
 
-// Runs `pkexec argv[0] argv[1] ...` and waits. Every argument is its own
-// argv entry: no shell ever sees them. Returns the exit status (pkexec's
-// 126 when the dialog was dismissed, 127 when not authorised), or -1 when
-// pkexec could not be started or did not exit normally.
-int run_with_pkexec(const std::vector<std::string>& argv);
+struct PrivilegedRun {
+  int status = -1;     // exit status; -1 when not started or not exited normally
+  std::string output;  // what the program wrote to standard output
+};
 
-// The same without pkexec: runs argv[0] directly. For helpers that may run
-// as the current user, and for tests.
-int run_directly(const std::vector<std::string>& argv);
+// Runs `pkexec argv[0] argv[1] ...` and waits. Every argument is its own
+// argv entry: no shell ever sees them. The status is pkexec's 126 when the
+// dialog was dismissed, 127 when not authorised.
+PrivilegedRun run_with_pkexec(const std::vector<std::string>& argv);
+
+// The same without pkexec: runs argv[0] directly. For tests.
+PrivilegedRun run_directly(const std::vector<std::string>& argv);
 
 }  // namespace murravine::self_updater

@@ -3,6 +3,8 @@
 #include <archive_entry.h>
 #include <sys/stat.h>
 
+#include <system_error>
+
 #include "platform/self_updater/archive_handles.h"
 #include "platform/self_updater/bundle_paths.h"
 
@@ -18,6 +20,23 @@ std::unexpected<std::string> refuse(std::string what) {
 std::unexpected<std::string> archive_failure(archive* a) {
   const char* text = archive_error_string(a);
   return std::unexpected(std::string(text ? text : "cannot read the update package"));
+}
+
+// A failure while reading or writing one entry: its name and the operating
+// system's own words when there are any (libarchive reports a full disk as a
+// mere warning with errno set), else the archive library's.
+std::unexpected<std::string> entry_failure(archive* a, std::string_view verb,
+                                           std::string_view entry) {
+  std::string text = "cannot " + std::string(verb) + " " + std::string(entry) +
+                     " of the update package: ";
+  const int err = archive_errno(a);
+  const char* detail = archive_error_string(a);
+  if (err > 0) {
+    text += std::error_code(err, std::generic_category()).message();
+  } else {
+    text += detail ? detail : "unknown error";
+  }
+  return std::unexpected(std::move(text));
 }
 
 // True when no existing component of `relative` below `root` is a symbolic
@@ -81,7 +100,9 @@ std::expected<UnpackResult, std::string> unpack_package(std::string_view package
       first = false;
     }
     if (r == ARCHIVE_EOF) break;
-    if (r < ARCHIVE_WARN) return archive_failure(in);
+    // A warning while reading means a damaged or unexpected archive: a
+    // signed package is either read cleanly or not installed.
+    if (r != ARCHIVE_OK) return archive_failure(in);
 
     const char* raw_name = archive_entry_pathname(entry);
     if (raw_name == nullptr) return refuse("an entry without a readable name");
@@ -115,9 +136,14 @@ std::expected<UnpackResult, std::string> unpack_package(std::string_view package
       return refuse("an entry inside a symbolic link: " + std::string(raw_name));
     }
 
+    const std::string name(raw_name);  // the entry's own name, for messages
     archive_entry_set_pathname(entry, target.c_str());
     archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
-    if (archive_write_header(out, entry) < ARCHIVE_WARN) return archive_failure(out);
+    // Anything but ARCHIVE_OK fails the install: libarchive reports a write
+    // that ran out of space or hit an I/O error as ARCHIVE_WARN and goes on,
+    // which would leave a file of the right size with zeros after the
+    // failure point.
+    if (archive_write_header(out, entry) != ARCHIVE_OK) return entry_failure(out, "write", name);
     if (archive_entry_size(entry) > 0 && hardlink == nullptr && type == AE_IFREG) {
       const void* block = nullptr;
       size_t size = 0;
@@ -125,18 +151,20 @@ std::expected<UnpackResult, std::string> unpack_package(std::string_view package
       for (;;) {
         const int rr = archive_read_data_block(in, &block, &size, &offset);
         if (rr == ARCHIVE_EOF) break;
-        if (rr < ARCHIVE_WARN) return archive_failure(in);
-        if (archive_write_data_block(out, block, size, offset) < ARCHIVE_WARN) {
-          return archive_failure(out);
+        if (rr != ARCHIVE_OK) return entry_failure(in, "read", name);
+        if (archive_write_data_block(out, block, size, offset) != ARCHIVE_OK) {
+          return entry_failure(out, "write", name);
         }
       }
     }
-    if (archive_write_finish_entry(out) < ARCHIVE_WARN) return archive_failure(out);
+    if (archive_write_finish_entry(out) != ARCHIVE_OK) return entry_failure(out, "write", name);
     ++result.entries;
     if (after_entry) after_entry();
   }
   // Directory modes and times are applied here, after their contents.
-  if (archive_write_close(out) != ARCHIVE_OK) return archive_failure(out);
+  if (archive_write_close(out) != ARCHIVE_OK) {
+    return entry_failure(out, "finish", "the directories");
+  }
   if (result.entries == 0) return refuse("no files");
   return result;
 }

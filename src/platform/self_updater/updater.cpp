@@ -117,9 +117,13 @@ std::expected<void, std::string> Updater::install_verified(VerifiedPackage packa
   temp_root = fs::canonical(temp_root, ec);
   if (ec) return std::unexpected(fs_error("find", opt.temp_root, ec));
 
+  // Leftovers of installs that were killed midway, each as large as the app.
+  remove_leftover_staging(temp_root);
+  if (bundle.parent_path() != temp_root) remove_leftover_staging(bundle.parent_path());
+
   auto root = choose_staging_root(temp_root, bundle);
   if (!root) return std::unexpected(root.error());
-  auto staging = StagingArea::create(*root);
+  auto staging = StagingArea::create(root->path);
   if (!staging) return std::unexpected(staging.error());
   stage("staged");
 
@@ -133,6 +137,8 @@ std::expected<void, std::string> Updater::install_verified(VerifiedPackage packa
 
   auto checked = check_unpacked_bundle(staging->new_bundle());
   if (!checked) return std::unexpected(checked.error());
+  auto startable = check_bundle_executable(staging->new_bundle(), opt.executable_name);
+  if (!startable) return std::unexpected(startable.error());
   stage("checked");
 
   SwapOperations ops = default_swap_operations(
@@ -140,7 +146,8 @@ std::expected<void, std::string> Updater::install_verified(VerifiedPackage packa
   if (opt.run_privileged) ops.run_privileged = opt.run_privileged;
   if (opt.exchange) ops.exchange = opt.exchange;
   if (opt.move) ops.move = opt.move;
-  auto swapped = swap_bundle(staging->new_bundle(), bundle, staging->previous_dir(), ops);
+  auto swapped = swap_bundle(staging->new_bundle(), bundle, staging->previous_dir(),
+                             root->on_bundle_mount, ops);
   if (!swapped) {
     if (swapped.error().previous_left_aside) staging->keep_previous();
     return std::unexpected(swapped.error().message);

@@ -4,8 +4,9 @@
 // Both calls block and are meant for a worker thread; they share nothing but
 // the read-only configuration, so one Updater may serve both at once. The
 // install runs in stages that hand their result to the next:
-//   download -> verify -> stage (temporary directories) -> unpack -> check
-//   the unpacked tree -> swap -> touch -> clean up.
+//   download -> verify -> clear leftovers of interrupted installs -> stage
+//   (temporary directories) -> unpack -> check the unpacked tree -> swap ->
+//   touch -> clean up.
 // Nothing on disk changes before the signature has been verified.
 #pragma once
 
@@ -22,6 +23,7 @@
 #include "platform/self_updater/http_client.h"
 #include "platform/self_updater/package_verify.h"
 #include "platform/self_updater/platform_keys.h"
+#include "platform/self_updater/privileged_runner.h"
 #include "platform/self_updater/update_offer.h"
 #include "platform/semver/version.h"
 
@@ -33,13 +35,16 @@ inline constexpr std::string_view kNoValidRelease =
 struct InstallOptions {
   // The installed application bundle (the directory holding "Contents").
   std::filesystem::path bundle;
+  // The file name of the running executable: a package whose bundle lacks
+  // "Contents/MacOS/<executable_name>" is refused.
+  std::string executable_name;
   // Where temporary directories go when it lies on the bundle's file system;
   // empty: the system's temporary directory.
   std::filesystem::path temp_root;
   // The administrator helper; empty: admin_helper_in(bundle).
   std::filesystem::path admin_helper;
   // Runs the helper with administrator rights; empty: through pkexec.
-  std::function<int(const std::vector<std::string>&)> run_privileged;
+  std::function<PrivilegedRun(const std::vector<std::string>&)> run_privileged;
   // Replacements of the directory exchange and the rename, for tests; empty:
   // the real system calls.
   std::function<std::error_code(const std::filesystem::path&, const std::filesystem::path&)>

@@ -111,10 +111,11 @@ UpdaterConfig InstallFixture::config() const {
   c.http.stall_timeout = 5000ms;
   c.install.bundle = bundle_;
   c.install.temp_root = temp_root_;
+  c.install.executable_name = "murravine";
   // No test may reach pkexec.
   c.install.run_privileged = [](const std::vector<std::string>&) {
     ADD_FAILURE() << "the administrator helper was run";
-    return 1;
+    return PrivilegedRun{1, ""};
   };
   auto* stages = const_cast<std::vector<std::string>*>(&stages_);
   c.install.on_stage = [stages](std::string_view s) {

@@ -64,9 +64,11 @@ TEST_F(InstallTest, LegacySignaturesAndAVersionWithLeadingV) {
   EXPECT_EQ(test::snapshot(bundle_), new_tree());
 }
 
-TEST_F(InstallTest, TopLevelFilesLoseTheirOnlyComponent) {
-  // "./Murravine.app/..." as `tar czf x -C dir .` writes it; a loose README
-  // at the top has nothing left once its first component is gone.
+TEST_F(InstallTest, TopLevelDotLeavesNoAppAndIsRefused) {
+  // "./Murravine.app/..." as `tar czf x -C dir .` writes it: "." is the
+  // first component that goes, so the bundle would land one level down,
+  // "Murravine.app/Murravine.app/Contents", with nothing at
+  // Contents/MacOS/murravine to start after the swap.
   std::vector<test::TarEntry> entries = {test::directory("."), test::file("README", "dropped")};
   for (auto e : test::bundle_entries(new_files())) {
     e.path = "./" + e.path;
@@ -75,11 +77,11 @@ TEST_F(InstallTest, TopLevelFilesLoseTheirOnlyComponent) {
   }
   const std::string package = test::make_tar(entries);
   const auto r = updater().install(offer(publish("p.tar.gz", package), sign(package)));
-  ASSERT_TRUE(r.has_value()) << r.error();
-  test::Tree expected;
-  for (const auto& [path, what] : new_tree()) expected["Murravine.app/" + path] = what;
-  expected["Murravine.app"] = "dir 755";
-  EXPECT_EQ(test::snapshot(bundle_), expected);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(),
+            "the update package holds no application to start: "
+            "Contents/MacOS/murravine is missing");
+  expect_untouched();
 }
 
 // Every way verification or download can fail leaves the disk alone.

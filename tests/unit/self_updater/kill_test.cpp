@@ -86,6 +86,14 @@ TEST_P(KilledInstall, LeavesAWholeBundle) {
   } else {
     EXPECT_EQ(after, old_tree_);
   }
+
+  // The next install clears what the killed one left, each leftover as large
+  // as the app, and installs as usual.
+  const auto again = Updater::create(config())->install(o);
+  ASSERT_TRUE(again.has_value()) << again.error();
+  EXPECT_EQ(test::snapshot(bundle_), many_files_tree());
+  EXPECT_TRUE(temp_root_entries().empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(apps_), {}), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

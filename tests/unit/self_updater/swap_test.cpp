@@ -89,25 +89,29 @@ TEST_F(SwapTest, FailedMoveAsideChangesNothing) {
   expect_untouched();
 }
 
-// Without permission the administrator helper does the replacement. Here it
-// runs as the test user instead of through pkexec, which is the same script
-// with the same arguments.
+// Without permission the administrator helper does the replacement. It gets
+// the unpacked tree and the bundle, each as its own argument; here a stand-in
+// does what the helper does, an exchange, so the test can see the outcome.
+PrivilegedRun exchange_like_the_helper(const std::vector<std::string>& argv) {
+  if (argv.size() != 3) return {1, ""};
+  return {exchange_paths(argv[1], argv[2]) ? 1 : 0, ""};
+}
+
 TEST_F(SwapTest, PermissionFailureRunsTheAdministratorHelper) {
   std::vector<std::string> seen;
   const auto r = install_with([&](UpdaterConfig& c) {
     c.install.exchange = [](const fs::path&, const fs::path&) { return err(EACCES); };
-    c.install.admin_helper = MURRAVINE_ADMIN_HELPER_SCRIPT;
+    c.install.admin_helper = "/usr/libexec/murravine/murravine-install-update";
     c.install.run_privileged = [&](const std::vector<std::string>& argv) {
       seen = argv;
-      return run_directly(argv);
+      return exchange_like_the_helper(argv);
     };
   });
   ASSERT_TRUE(r.has_value()) << r.error();
-  ASSERT_EQ(seen.size(), 4u);
-  EXPECT_EQ(seen[0], MURRAVINE_ADMIN_HELPER_SCRIPT);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], "/usr/libexec/murravine/murravine-install-update");
   EXPECT_TRUE(seen[1].starts_with(temp_root_.string() + "/murravine-update-")) << seen[1];
   EXPECT_EQ(seen[2], bundle_.string());
-  EXPECT_TRUE(seen[3].starts_with(temp_root_.string() + "/murravine-previous-")) << seen[3];
   EXPECT_EQ(test::snapshot(bundle_), new_tree());
   EXPECT_TRUE(temp_root_entries().empty());
 }
@@ -117,10 +121,9 @@ TEST_F(SwapTest, PermissionFailureOfTheFirstMoveRunsTheHelperToo) {
   const auto r = install_with([&](UpdaterConfig& c) {
     c.install.exchange = [](const fs::path&, const fs::path&) { return err(EXDEV); };
     c.install.move = [](const fs::path&, const fs::path&) { return err(EPERM); };
-    c.install.admin_helper = MURRAVINE_ADMIN_HELPER_SCRIPT;
     c.install.run_privileged = [&](const std::vector<std::string>& argv) {
       ++runs;
-      return run_directly(argv);
+      return exchange_like_the_helper(argv);
     };
   });
   ASSERT_TRUE(r.has_value()) << r.error();
@@ -131,7 +134,9 @@ TEST_F(SwapTest, PermissionFailureOfTheFirstMoveRunsTheHelperToo) {
 TEST_F(SwapTest, DismissedPasswordPromptLeavesTheOldBundle) {
   const auto r = install_with([&](UpdaterConfig& c) {
     c.install.exchange = [](const fs::path&, const fs::path&) { return err(EPERM); };
-    c.install.run_privileged = [](const std::vector<std::string>&) { return 126; };
+    c.install.run_privileged = [](const std::vector<std::string>&) {
+      return PrivilegedRun{126, ""};
+    };
   });
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "Failed to move the new app into place");
@@ -139,16 +144,18 @@ TEST_F(SwapTest, DismissedPasswordPromptLeavesTheOldBundle) {
 }
 
 TEST_F(SwapTest, HelperThatCouldNotRestoreNamesWhereTheOldBundleIs) {
+  const fs::path left_at = apps_ / "murravine-previous-AbC123" / "Murravine.app";
   const auto r = install_with([&](UpdaterConfig& c) {
     c.install.exchange = [](const fs::path&, const fs::path&) { return err(EPERM); };
-    c.install.run_privileged = [](const std::vector<std::string>& argv) {
-      // As the helper's fallback would leave it: old bundle aside, nothing in place.
-      move_path(argv[2], argv[3]);
-      return 2;
+    c.install.run_privileged = [&](const std::vector<std::string>& argv) {
+      // As the helper's fallback would leave it: old bundle aside, nothing
+      // in place, and where it lies on the helper's output.
+      fs::create_directories(left_at.parent_path());
+      move_path(argv[2], left_at);
+      return PrivilegedRun{2, left_at.string() + "\n"};
     };
   });
   ASSERT_FALSE(r.has_value());
-  const fs::path left_at = previous_dir() / "Murravine.app";
   EXPECT_EQ(r.error(),
             "failed to install the update and to restore the previous app, which was left at " +
                 left_at.string());
@@ -168,7 +175,7 @@ TEST(AdminHelper, PathsAreNeverShellText) {
   const fs::path aside = odd / "aside -rf";
 
   const int status = run_directly({MURRAVINE_ADMIN_HELPER_SCRIPT, fresh.string(), bundle.string(),
-                                   aside.string()});
+                                   aside.string()}).status;
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_TRUE(fs::exists(bundle / "Contents/new"));
@@ -190,7 +197,7 @@ TEST(AdminHelper, RefusesWhatItWasNotMadeFor) {
       {helper, (dir / "missing").string(), b, (dir / "aside").string()},
   };
   for (const auto& argv : refused) {
-    EXPECT_EQ(run_directly(argv), 1) << argv.size();
+    EXPECT_EQ(run_directly(argv).status, 1) << argv.size();
   }
   // Nothing moved.
   EXPECT_TRUE(fs::exists(dir / "b/Contents/x"));

@@ -49,6 +49,7 @@ TarEntry special(std::string path, TarEntry::Kind kind) {
 }
 
 const std::string kHolds = "the update package holds ";
+const std::string kNoApp = "the update package holds no application to start: ";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileArchives,
@@ -122,7 +123,39 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "the update package is not gzip-compressed"},
         HostileCase{"not_an_archive", [](const auto&) { return std::string(4096, 'z'); },
-                    "Unrecognized archive format"}),
+                    "Unrecognized archive format"},
+        // A bundle that could not start again after the swap.
+        HostileCase{"no_executable",
+                    [](const auto&) {
+                      return test::make_tar(test::bundle_entries(
+                          {test::file("Contents/MacOS/murravine-helper", "h", 0755),
+                           test::file("Contents/Resources/data", "data")}));
+                    },
+                    kNoApp + "Contents/MacOS/murravine is missing"},
+        HostileCase{"executable_not_executable",
+                    [](const auto&) {
+                      return test::make_tar(test::bundle_entries(
+                          {test::file("Contents/MacOS/murravine", "new", 0644)}));
+                    },
+                    kNoApp + "Contents/MacOS/murravine is not executable"},
+        HostileCase{"executable_is_a_directory",
+                    [](const auto&) {
+                      return test::make_tar(test::bundle_entries(
+                          {test::file("Contents/MacOS/murravine/inside", "x", 0755)}));
+                    },
+                    kNoApp + "Contents/MacOS/murravine is not a regular file"},
+        HostileCase{"executable_is_a_link",
+                    [](const auto&) {
+                      return test::make_tar(test::bundle_entries(
+                          {test::file("Contents/MacOS/real", "new", 0755),
+                           test::symlink("Contents/MacOS/murravine", "real")}));
+                    },
+                    kNoApp + "Contents/MacOS/murravine is not a regular file"},
+        HostileCase{"files_only_at_the_top",
+                    [](const auto&) {
+                      return test::make_tar({test::file("murravine", "new", 0755)});
+                    },
+                    kHolds + "no files"}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 // The absolute path's text depends on the test directory, so it has its own test.
