@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "context/perfect_hash_map.h"
+#include "platform/base64/base64.h"
 #include "permission_manifests.h"
 #include "png_file.h"
 
@@ -476,7 +477,11 @@ std::string record_source(const json& config, const json& plugins, const std::ve
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) die("usage: murravine_gen_context <config.json> <output dir>");
+  const bool own_key = argc == 5 && std::string_view(argv[3]) == "--update-pubkey-file";
+  if (argc != 3 && !own_key) {
+    die("usage: murravine_gen_context <config.json> <output dir> "
+        "[--update-pubkey-file <minisign public key file>]");
+  }
   fs::path config_path = argv[1];
   fs::path out_dir = argv[2];
   json config;
@@ -487,6 +492,15 @@ int main(int argc, char** argv) {
   }
   const std::string site_origin = need(need(config, "deployment"), "site_origin").get<std::string>();
   json plugins = substitute_all(need(config, "plugins"), site_origin);
+  if (own_key) {
+    // A test build's own key: the setting holds the key file as Base64, as
+    // the configured one does.
+    const std::string key_file = read_file(argv[4]);
+    if (key_file.find("\n") == std::string::npos || key_file.size() > 4096) {
+      die(std::string(argv[4]) + ": not a minisign public key file");
+    }
+    plugins.at("updater")["pubkey"] = murravine::base64::encode(key_file);
+  }
   std::string endpoint = plugins.at("updater").at("endpoints").at(0).get<std::string>();
 
   fs::path frontend = config_path.parent_path() / need(config, "frontend_dir").get<std::string>();

@@ -34,6 +34,8 @@ def parse(argv):
     parser.add_argument("--artifacts", required=True, help="where logs and screenshots go")
     parser.add_argument("--tool", action="append", default=[], metavar="NAME=PATH",
                         help="a further helper program a case uses")
+    parser.add_argument("--update-key", help="the minisign secret key that the program under "
+                        "test trusts for updates (the test-key application's)")
     args = parser.parse_args(argv)
     args.tools = dict(t.split("=", 1) for t in args.tool)
     return args
@@ -55,6 +57,7 @@ def main():
     os.makedirs(args.artifacts, exist_ok=True)
     sandbox.enter([os.path.abspath(__file__), *sys.argv[1:]],
                   needed_paths=[args.app, args.wm, args.ping, *args.tools.values(),
+                                *([args.update_key] if args.update_key else []),
                                 args.artifacts, HERE, sys.executable])
 
     # Session stage: inside the namespaces, with a private session bus.

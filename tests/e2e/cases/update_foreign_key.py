@@ -8,7 +8,6 @@ The application runs from a copy of its bundle in the run's private directory: a
 wrongly went ahead would replace only that copy, never the build tree's.
 """
 
-import hashlib
 import json
 import os
 import shutil
@@ -19,6 +18,7 @@ from harness.standin import header
 from harness.ui import choose_menu_item
 
 from cases import app
+from cases.updates import bundle_of, snapshot
 
 VERSION = "9.9.9"
 ENDPOINT = "/desktop/latest.json"
@@ -27,26 +27,6 @@ APP_MENU, CHECK_ITEM = 0, 1
 OFFER = "Update available"
 REFUSED_LINE = ("[desktop] background update install failed: The signature was created with a "
                 "different key than the one provided")
-
-
-def bundle_of(program):
-    """The application bundle that holds `program` (Murravine.app/Contents/MacOS/murravine)."""
-    return os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(program))))
-
-
-def snapshot(root):
-    """Every file and directory under `root`: its mode and, for files, a digest."""
-    out = {}
-    for directory, dirs, files in os.walk(root):
-        for name in dirs + files:
-            path = os.path.join(directory, name)
-            st = os.lstat(path)
-            digest = None
-            if os.path.isfile(path) and not os.path.islink(path):
-                with open(path, "rb") as f:
-                    digest = hashlib.sha256(f.read()).hexdigest()
-            out[os.path.relpath(path, root)] = (st.st_mode, digest)
-    return out
 
 
 def run(s, args):

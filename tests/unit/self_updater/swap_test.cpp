@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <cerrno>
 
 #include "install_fixture.h"
+#include "platform/self_updater/package_verify.h"
+#include "private_mounts.h"
 #include "platform/self_updater/fs_ops.h"
 #include "platform/self_updater/privileged_runner.h"
 
@@ -160,6 +164,45 @@ TEST_F(SwapTest, HelperThatCouldNotRestoreNamesWhereTheOldBundleIs) {
             "failed to install the update and to restore the previous app, which was left at " +
                 left_at.string());
   EXPECT_EQ(test::snapshot(left_at), old_tree_);
+}
+
+// A system-wide install: the bundle's directory is not the user's to write,
+// and the temporary directory lies on another file system (a tmpfs /tmp).
+// The package is unpacked where the user may write, and then the
+// administrator is asked; nothing is tried beside the bundle first.
+TEST_F(SwapTest, UnwritableBundleDirectoryUnpacksInTempAndAsksTheAdministrator) {
+  const std::string package = test::make_tar(test::bundle_entries(new_files()));
+  auto verified = verify_package(DownloadedPackage{package},
+                                 offer("https://www.murravine.app/p.tar.gz", sign(package)));
+  ASSERT_TRUE(verified.has_value()) << verified.error();
+  const fs::path tmp = root_ / "tmpfs";
+  fs::create_directories(tmp);
+  UpdaterConfig c = config();
+  c.install.temp_root = tmp;
+  const auto result = test::in_private_mounts([&]() -> std::string {
+    if (auto failed = test::mount_tmpfs(tmp, 4 << 20); !failed.empty()) return failed;
+    // Read-only for everyone, root of the namespace included, as the
+    // administrator's directory is for the user.
+    if (mount(apps_.c_str(), apps_.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nullptr, apps_.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      return std::string("cannot make the bundle's directory read-only");
+    }
+    std::string asked;
+    c.install.run_privileged = [&](const std::vector<std::string>& argv) {
+      asked = std::to_string(argv.size()) + " " + argv[2] + " " +
+              fs::path(argv[1]).parent_path().string() + " " +
+              (test::snapshot(argv[1]) == new_tree() ? "unpacked" : "not unpacked");
+      return PrivilegedRun{126, ""};  // the password prompt was dismissed
+    };
+    const auto r = Updater::create(c)->install_verified(std::move(*verified));
+    return asked + "\n" + (r ? std::string("installed") : r.error()) + "\n" +
+           (test::snapshot(bundle_) == old_tree_ ? "old bundle kept" : "old bundle changed") +
+           "\n" + (fs::is_empty(tmp) ? "temp empty" : "temp not empty");
+  });
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(*result, "3 " + bundle_.string() + " " + tmp.string() + " unpacked\n" +
+                         "Failed to move the new app into place\n" + "old bundle kept\n" +
+                         "temp empty");
 }
 
 // The helper gets every path as its own argument: nothing in a name is run.
