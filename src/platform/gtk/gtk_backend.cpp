@@ -11,6 +11,7 @@
 #include "platform/gtk/local_content_handler.h"
 #include "platform/gtk/message_dialog.h"
 #include "platform/gtk/uri_opener.h"
+#include "platform/gtk/web_context.h"
 
 namespace murravine::platform {
 
@@ -166,7 +167,8 @@ void GtkBackend::started() {
     gtk_window_set_default_icon(icon_.get());
   }
 
-  context_ = webkit_web_context_get_default();
+  web_context_ = make_web_context(setup_.identifier);
+  context_ = web_context_.get();
   if (!setup_.local_scheme.empty())
     register_local_content(context_, setup_.local_scheme, setup_.assets);
   watch_downloads(context_, *this);
