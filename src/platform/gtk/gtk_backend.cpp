@@ -196,8 +196,19 @@ void GtkBackend::activated(std::vector<std::string> urls, bool opened) {
   } else if (opened) {
     host->backend_opened(std::move(urls));
   } else {
-    host->backend_reopen(any_window_visible());
+    // Launching a running application asks for it as a click on its icon
+    // does: its windows come to the front, also when they are on screen but
+    // covered. Windows that are minimised or hidden are the application's
+    // to bring back, so the flag is taken before anything moves.
+    bool visible = any_window_visible();
+    bring_visible_windows_forward();
+    host->backend_reopen(visible);
   }
+}
+
+void GtkBackend::bring_visible_windows_forward() {
+  for (const auto& [id, window] : windows_)
+    if (window->visible_to_user()) window->focus();
 }
 
 bool GtkBackend::any_window_visible() const {

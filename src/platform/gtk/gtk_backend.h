@@ -76,6 +76,7 @@ class GtkBackend final : public Backend,
   // from launches that found it running.
   void activated(std::vector<std::string> urls, bool opened);
   bool any_window_visible() const;
+  void bring_visible_windows_forward();
   WebWindow* find(WindowId id) const;
   // The host while the loop runs; null before, after and while tearing down.
   BackendHost* live_host() const;
