@@ -23,7 +23,16 @@ bool is_domain_or_subdomain(std::string_view host, std::string_view domain) {
 // smb:, or a scheme some program registered) would let page content reach
 // the local file system or launch arbitrary handlers, so it is not handed
 // over.
-constexpr std::string_view kOpenableSchemes[] = {"http", "https", "mailto", "tel", "about", "data", "blob"};
+constexpr std::string_view kOpenableSchemes[] = {"http", "https", "mailto", "tel"};
+
+// Addresses that exist only inside the page that made them (a blank page,
+// inline data, an object of the page's memory, the application's own
+// content): no program outside the window can show them.
+bool is_in_page_address(const url::Url& url) {
+  std::string_view scheme = url.scheme();
+  return scheme == "about" || scheme == "data" || scheme == "blob" ||
+         scheme == LOCAL_CONTENT_SCHEME;
+}
 
 bool is_https_host_in(const url::Url& url, std::string_view domain) {
   auto host = url.host();
@@ -57,9 +66,11 @@ platform::PopupDecision handle_new_window(const platform::ShellHandle& app, cons
                                           const platform::WindowFeatures&) {
   if (is_internal_url(url) && url.scheme() == "https") {
     if (auto window = main_window(app)) (void)window->load_url(url);
-  } else {
+  } else if (!is_in_page_address(url)) {
     open_externally(app, url);
   }
+  // An in-page address asked for in a new window is dropped without a word:
+  // handing it out could only fail.
   return platform::PopupDecision::deny;
 }
 

@@ -15,7 +15,9 @@ bool is_internal_url(const url::Url& url);
 // place; everything else is handed to the default handler and cancelled.
 bool allow_navigation(const platform::ShellHandle& app, const url::Url& url);
 
-// The new-window hook: never opens a second window.
+// The new-window hook: never opens a second window. Pages of the service load
+// in window "main"; "about", "data", "blob" and local-content addresses are
+// dropped quietly; everything else goes to the default handler.
 platform::PopupDecision handle_new_window(const platform::ShellHandle& app, const url::Url& url,
                                           const platform::WindowFeatures& features);
 
@@ -24,7 +26,7 @@ bool allow_download(platform::DownloadEvent& event);
 
 // Hands `url` to the system opener; stamps the checkout time first when it
 // is a page of the payment provider. Links of our own scheme go nowhere, and
-// schemes other than web, mail, phone and in-memory ones are not handed out.
+// schemes other than web, mail and phone ones are not handed out.
 void open_externally(const platform::ShellHandle& app, const url::Url& url);
 
 }  // namespace murravine::shell

@@ -11,6 +11,7 @@
 #include "platform/gtk/local_content_handler.h"
 #include "platform/gtk/message_dialog.h"
 #include "platform/gtk/uri_opener.h"
+#include "platform/gtk/web_context.h"
 
 namespace murravine::platform {
 
@@ -166,7 +167,8 @@ void GtkBackend::started() {
     gtk_window_set_default_icon(icon_.get());
   }
 
-  context_ = webkit_web_context_get_default();
+  web_context_ = make_web_context(setup_.identifier);
+  context_ = web_context_.get();
   if (!setup_.local_scheme.empty())
     register_local_content(context_, setup_.local_scheme, setup_.assets);
   watch_downloads(context_, *this);
@@ -194,8 +196,19 @@ void GtkBackend::activated(std::vector<std::string> urls, bool opened) {
   } else if (opened) {
     host->backend_opened(std::move(urls));
   } else {
-    host->backend_reopen(any_window_visible());
+    // Launching a running application asks for it as a click on its icon
+    // does: its windows come to the front, also when they are on screen but
+    // covered. Windows that are minimised or hidden are the application's
+    // to bring back, so the flag is taken before anything moves.
+    bool visible = any_window_visible();
+    bring_visible_windows_forward();
+    host->backend_reopen(visible);
   }
+}
+
+void GtkBackend::bring_visible_windows_forward() {
+  for (const auto& [id, window] : windows_)
+    if (window->visible_to_user()) window->focus();
 }
 
 bool GtkBackend::any_window_visible() const {

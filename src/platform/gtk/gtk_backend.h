@@ -76,6 +76,7 @@ class GtkBackend final : public Backend,
   // from launches that found it running.
   void activated(std::vector<std::string> urls, bool opened);
   bool any_window_visible() const;
+  void bring_visible_windows_forward();
   WebWindow* find(WindowId id) const;
   // The host while the loop runs; null before, after and while tearing down.
   BackendHost* live_host() const;
@@ -84,7 +85,10 @@ class GtkBackend final : public Backend,
   BackendSetup setup_;
   std::thread::id main_thread_;
   GObjectPtr<GtkApplication> app_;
-  WebKitWebContext* context_ = nullptr;  // the engine's default context, never freed
+  // The engine's context with the application's website data; outlives
+  // every window (they are closed in the destructor's body).
+  GObjectPtr<WebKitWebContext> web_context_;
+  WebKitWebContext* context_ = nullptr;  // web_context_, once the toolkit is up
   GObjectPtr<GdkPixbuf> icon_;
   std::vector<PlannedMenu> menus_;
   std::map<WindowId, std::unique_ptr<WebWindow>> windows_;

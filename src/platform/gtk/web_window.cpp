@@ -5,6 +5,7 @@
 
 #include "platform/core/diagnostics.h"
 #include "platform/gtk/css_color.h"
+#include "platform/gtk/failure_page.h"
 #include "platform/gtk/popup_window.h"
 #include "platform/gtk/view_redraw.h"
 #include "platform/gtk/webkit_compat.h"
@@ -54,6 +55,10 @@ void WebWindow::build(const WebWindowSetup& setup, const WindowConfig& config,
   if (config.user_agent) webkit_settings_set_user_agent(settings.get(), config.user_agent->c_str());
   view_ = GObjectPtr<GtkWidget>::adopt(GTK_WIDGET(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "settings", settings.get(), nullptr)));
+  if (config.webview_background)
+    failure_background_ = *config.webview_background;
+  else if (config.window_background)
+    failure_background_ = *config.window_background;
   if (config.webview_background) {
     // Painted by the view itself until the page's first frame: no white
     // flash while the first answer is on its way.
@@ -151,6 +156,9 @@ void WebWindow::connect_signals() {
   signals_.connect(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
   signals_.connect(view_.get(), "create", G_CALLBACK(on_create), this);
   signals_.connect(view_.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   this);
+  signals_.connect(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
+  signals_.connect(view_.get(), "load-failed-with-tls-errors", G_CALLBACK(on_load_failed_tls),
                    this);
 }
 
@@ -265,6 +273,66 @@ gboolean WebWindow::on_web_process_terminated(WebKitWebView*,
                       ? "the web view's content process ended: it exceeded its memory limit"
                       : "the web view's content process ended");
   return FALSE;
+}
+
+// ------------------------------------------------------------ failed loads
+
+namespace {
+
+// What a failed load of the page means to the person in front of it; empty
+// when nothing failed: the load was stopped on purpose (a newer load, the
+// navigation policy, a download taking over).
+std::optional<LoadFailure> failure_of(const GError* error) {
+  if (!error) return LoadFailure::other;
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+      g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
+    return std::nullopt;
+  if (error->domain == G_RESOLVER_ERROR) return LoadFailure::offline;
+  if (error->domain == G_TLS_ERROR) return LoadFailure::insecure;
+  if (error->domain == G_IO_ERROR) {
+    switch (error->code) {
+      case G_IO_ERROR_NETWORK_UNREACHABLE:
+      case G_IO_ERROR_HOST_UNREACHABLE:
+      case G_IO_ERROR_HOST_NOT_FOUND:
+        return LoadFailure::offline;
+      case G_IO_ERROR_CONNECTION_REFUSED:
+        return LoadFailure::refused;
+      case G_IO_ERROR_TIMED_OUT:
+        return LoadFailure::timed_out;
+      default:
+        break;
+    }
+  }
+  return LoadFailure::other;
+}
+
+}  // namespace
+
+void WebWindow::show_failure(const char* uri, const GError* error) {
+  auto failure = failure_of(error);
+  if (!failure || !uri) return;
+  std::string html = failure_page_html(*failure, uri, error ? error->message : "",
+                                       failure_background_);
+  // Shown in place of the failed page: the view's address stays the failed
+  // one, and a reload asks for it again. The engine's own page (dark text
+  // on the dark window) is not shown.
+  webkit_web_view_load_alternate_html(view(), html.c_str(), uri, uri);
+}
+
+gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                   gpointer self) {
+  static_cast<WebWindow*>(self)->show_failure(uri, error);
+  return TRUE;
+}
+
+gboolean WebWindow::on_load_failed_tls(WebKitWebView*, gchar* uri, GTlsCertificate*,
+                                       GTlsCertificateFlags, gpointer self) {
+  GErrorPtr error(g_error_new_literal(G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE,
+                                      "the certificate could not be verified"));
+  static_cast<WebWindow*>(self)->show_failure(uri, error.get());
+  return TRUE;
 }
 
 }  // namespace murravine::platform::gtk

@@ -80,6 +80,11 @@ class WebWindow {
   static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static gboolean on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                             gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                 gpointer self);
+  static gboolean on_load_failed_tls(WebKitWebView*, gchar* uri, GTlsCertificate*,
+                                     GTlsCertificateFlags, gpointer self);
+  void show_failure(const char* uri, const GError* error);
 
   WindowId id_;
   WindowDelegate& delegate_;
@@ -88,6 +93,7 @@ class WebWindow {
   GObjectPtr<GtkCssProvider> css_;
   MenuBarWidget menu_;
   SignalConnections signals_;
+  Color failure_background_{9, 9, 11};  // the failure page's background: the view's
   bool active_ = false;
   GdkWindowState state_ = GdkWindowState(0);
 };

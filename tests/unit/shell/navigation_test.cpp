@@ -184,12 +184,15 @@ TEST(HandleNewWindow, NeverOpensASecondWindow) {
   const NewWindowCase cases[] = {
       {"https://www.murravine.app/journal/42", true, false},
       {"https://help.murravine.app:444/a", true, false},
-      // Internal, but not an https page of the service: it leaves the window.
-      {"about:blank", false, true},
-      {"data:text/plain,hi", false, true},
-      // The local content origin has no handler outside the application.
+      // Addresses that mean something only inside the page: dropped.
+      {"about:blank", false, false},
+      {"about:srcdoc", false, false},
+      {"data:text/plain,hi", false, false},
+      {"blob:https://www.murravine.app/5f1e", false, false},
       {"quarn://localhost/index.html", false, false},
+      {"quarn://LOCALHOST/index.html", false, false},
       {"https://js.payvela.io/v3/", false, true},
+      {"http://www.murravine.app/journal", false, true},
       {"https://elsewhere.example/", false, true},
       {"murravine://auth-callback?code=abc", false, false},
   };
@@ -197,7 +200,10 @@ TEST(HandleNewWindow, NeverOpensASecondWindow) {
     SCOPED_TRACE(c.url);
     AppFixture f;
     with_app(f, [&](MemoryBackend& backend, const platform::ShellHandle&) {
+      ::testing::internal::CaptureStderr();
       EXPECT_EQ(backend.fire_new_window(f.main_id(), c.url), platform::PopupDecision::deny);
+      // Nothing is worth a line here: what is not opened is dropped quietly.
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
       EXPECT_EQ(f.main().loads,
                 c.loaded_in_main ? std::vector<std::string>{parsed(c.url).href()} : std::vector<std::string>{});
       EXPECT_EQ(backend.opened,
