@@ -12,7 +12,7 @@ import subprocess
 
 from harness.poll import CaseFailure
 
-from cases import app, updates
+from cases import updates
 
 LINE = ("[desktop] update install failed: cannot write Murravine.app/Contents/MacOS/murravine "
         "of the update package: No space left on device")
@@ -38,13 +38,5 @@ def run(s, args):
     if mounted.returncode != 0:
         raise CaseFailure(f"cannot mount a small tmpfs: {mounted.stderr.strip()}")
     bundle, program = updates.installed_copy(s, args, parent=disk)
-    before = updates.snapshot(bundle)
     package, _ = updates.new_release(bundle)
-    updates.offer(s, args, package)
-
-    proc = s.launch("app", [program])
-    app.wait_request(s, proc, "/__loaded")
-    win = app.main_window(s, proc)
-    updates.answer_offer(s, proc, win, "Restart now")
-    updates.expect_failed_install(s, proc, win, LINE, bundle, before,
-                                  (disk, s.env.get("TMPDIR", "/tmp")))
+    updates.refused_with_restart_now(s, args, bundle, program, package, LINE)

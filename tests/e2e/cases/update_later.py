@@ -19,9 +19,7 @@ def run(s, args):
     package, new_digest = updates.new_release(bundle)
     updates.offer(s, args, package)
 
-    proc = s.launch("app", [program])
-    app.wait_request(s, proc, "/__loaded")
-    win = app.main_window(s, proc)
+    proc, win = updates.launch_installed(s, program)
     updates.answer_offer(s, proc, win, "Later")
 
     staging = (os.path.dirname(bundle), s.env.get("TMPDIR", "/tmp"))

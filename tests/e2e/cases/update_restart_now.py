@@ -26,9 +26,7 @@ def run(s, args):
     package, new_digest = updates.new_release(bundle)
     updates.offer(s, args, package)
 
-    proc = s.launch("app", [program])
-    app.wait_request(s, proc, "/__loaded")
-    win = app.main_window(s, proc)
+    proc, win = updates.launch_installed(s, program)
     before, _ = wait_until("the web engine's processes",
                            lambda: (lambda p: p if p[0] else None)(engine_processes(proc.pid)),
                            app.STEP_TIMEOUT)

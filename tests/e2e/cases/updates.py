@@ -141,3 +141,22 @@ def expect_failed_install(s, proc, win, line_start, bundle, before, staging_dirs
     check(s.display.ping(s.ping_path, win, app.STEP_TIMEOUT),
           "window \"main\" does not answer pings after the failed install")
     check(proc.poll() is None, f"the application exited with {proc.returncode}")
+
+
+def launch_installed(s, program):
+    """Starts the installed copy and returns (process, window "main") once the journal has
+    loaded."""
+    proc = s.launch("app", [program])
+    app.wait_request(s, proc, "/__loaded")
+    return proc, app.main_window(s, proc)
+
+
+def refused_with_restart_now(s, args, bundle, program, package, line_start, signed_for=VERSION):
+    """The whole road of an install that must fail: offer `package`, "Restart now", then
+    expect_failed_install with the bundle as it was before the offer."""
+    before = snapshot(bundle)
+    offer(s, args, package, signed_for)
+    proc, win = launch_installed(s, program)
+    answer_offer(s, proc, win, "Restart now")
+    expect_failed_install(s, proc, win, line_start, bundle, before,
+                          (os.path.dirname(bundle), s.env.get("TMPDIR", "/tmp")))
