@@ -10,7 +10,7 @@ packages=(
   # platform backend: windows, web view, menus, message boxes, opener
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # JSON, IDNA, signatures, HTTPS, archives, brotli
-  nlohmann-json3-dev zlib1g-dev libidn2-dev libsodium-dev libcurl4-openssl-dev libarchive-dev libbrotli-dev
+  nlohmann-json3-dev zlib1g-dev libicu-dev libsodium-dev libcurl4-openssl-dev libarchive-dev libbrotli-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-19 libclang-rt-19-dev

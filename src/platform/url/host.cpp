@@ -1,9 +1,14 @@
 #include "platform/url/host.h"
 
-#include <idn2.h>
+#include <unicode/uchar.h>
+#include <unicode/uidna.h>
+#include <unicode/utypes.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/url/percent_encode.h"
@@ -88,41 +93,101 @@ bool is_ascii(std::string_view s) {
   });
 }
 
-bool starts_with_xn(std::string_view label) {
-  return label.size() >= 4 && ascii_lower(label[0]) == 'x' &&
-         ascii_lower(label[1]) == 'n' && label[2] == '-' && label[3] == '-';
+// The web engine converts hosts with ICU's UTS #46 processing, so the
+// navigation policy does the same, with the options URLs use:
+// non-transitional (ß, ς and the joiners stay), the bidi and joiner rules
+// on, and neither the STD3 ASCII rules (URLs forbid their own set of
+// characters afterwards) nor hyphen or DNS length checks.
+constexpr std::uint32_t kUts46Options =
+    UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE |
+    UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ;
+
+// ICU reports these whatever the options; they are the hyphen and DNS
+// length checks that URLs leave out, so they do not fail a host. Empty
+// labels ("a..b") belong to the length checks.
+constexpr std::uint32_t kIgnoredErrors =
+    UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+    UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
+    UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+
+struct IdnaCloser {
+  void operator()(UIDNA* idna) const { uidna_close(idna); }
+};
+
+// One converter for the process: it holds no state between calls, and
+// ICU's conversions on it are safe from several threads at once.
+const UIDNA* uts46() {
+  static const std::unique_ptr<UIDNA, IdnaCloser> idna = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNA* opened = uidna_openUTS46(kUts46Options, &status);
+    if (U_FAILURE(status)) {
+      if (opened != nullptr) uidna_close(opened);
+      opened = nullptr;
+    }
+    return std::unique_ptr<UIDNA, IdnaCloser>(opened);
+  }();
+  return idna.get();
 }
 
-// The code points that IDNA maps to "." and so separate labels, in UTF-8:
-// U+3002 IDEOGRAPHIC FULL STOP, U+FF0E FULLWIDTH FULL STOP and U+FF61
-// HALFWIDTH IDEOGRAPHIC FULL STOP.
-std::size_t label_separator_length(std::string_view s, std::size_t i) {
-  if (s[i] == '.') return 1;
-  if (i + 3 > s.size()) return 0;
-  const std::string_view three = s.substr(i, 3);
-  if (three == "\xE3\x80\x82" || three == "\xEF\xBC\x8E" ||
-      three == "\xEF\xBD\xA1") {
-    return 3;
+// Names the first error that failed a host, for the parse error's message.
+const char* idna_error_name(std::uint32_t errors) {
+  static constexpr std::pair<std::uint32_t, const char*> kNames[] = {
+      {UIDNA_ERROR_DISALLOWED, "disallowed code point"},
+      {UIDNA_ERROR_PUNYCODE, "invalid punycode"},
+      {UIDNA_ERROR_INVALID_ACE_LABEL, "invalid xn-- label"},
+      {UIDNA_ERROR_LABEL_HAS_DOT, "label has a dot"},
+      {UIDNA_ERROR_LEADING_COMBINING_MARK, "leading combining mark"},
+      {UIDNA_ERROR_BIDI, "bidi rule"},
+      {UIDNA_ERROR_CONTEXTJ, "joiner rule"},
+      {UIDNA_ERROR_CONTEXTO_PUNCTUATION, "context rule"},
+      {UIDNA_ERROR_CONTEXTO_DIGITS, "context rule"},
+  };
+  for (const auto& [bit, name] : kNames) {
+    if ((errors & bit) != 0) return name;
   }
-  return 0;
+  return "error";
 }
 
-// One label through libidn2's UTS #46 non-transitional processing.
-std::expected<std::string, ParseError> idna_label_to_ascii(
-    std::string_view label) {
-  const std::string input(label);
-  char* output = nullptr;
-  const int rc = idn2_lookup_u8(
-      reinterpret_cast<const std::uint8_t*>(input.c_str()),
-      reinterpret_cast<std::uint8_t**>(&output),
-      IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
-  if (rc != IDN2_OK) {
-    if (output != nullptr) idn2_free(output);
-    return std::unexpected(ParseError{std::string("invalid international domain name (") + idn2_strerror_name(rc) + ")"});
+// UTS #46 ToASCII of a whole domain (ICU splits it into labels and maps
+// the full stops U+3002, U+FF0E and U+FF61 to ".").
+std::expected<std::string, ParseError> uts46_to_ascii(std::string_view domain) {
+  const UIDNA* idna = uts46();
+  if (idna == nullptr) {
+    return fail("international domain names unavailable (ICU data missing)");
   }
-  std::string result(output);
-  idn2_free(output);
-  return result;
+  // ICU takes 32-bit lengths; no usable host comes near that.
+  if (domain.size() > static_cast<std::size_t>(INT32_MAX / 4)) {
+    return fail("domain too long");
+  }
+  // Punycode output is seldom longer than the UTF-8 input; a second call
+  // with the exact size covers the rest.
+  std::string output(domain.size() + 16, '\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    const std::int32_t length = uidna_nameToASCII_UTF8(
+        idna, domain.data(), static_cast<std::int32_t>(domain.size()),
+        output.data(), static_cast<std::int32_t>(output.size()), &info,
+        &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
+      output.assign(static_cast<std::size_t>(length), '\0');
+      continue;
+    }
+    if (U_FAILURE(status)) {
+      return std::unexpected(ParseError{
+          std::string("invalid international domain name (") +
+          u_errorName(status) + ")"});
+    }
+    const std::uint32_t errors = info.errors & ~kIgnoredErrors;
+    if (errors != 0) {
+      return std::unexpected(
+          ParseError{std::string("invalid international domain name (") +
+                     idna_error_name(errors) + ")"});
+    }
+    output.resize(static_cast<std::size_t>(length));
+    return output;
+  }
+  return fail("invalid international domain name (output size)");
 }
 
 }  // namespace
@@ -130,60 +195,32 @@ std::expected<std::string, ParseError> idna_label_to_ascii(
 std::expected<std::string, ParseError> domain_to_ascii(
     std::string_view domain) {
   std::string result;
-  result.reserve(domain.size());
   if (is_ascii(domain)) {
     // An ASCII name is only lower-cased: "xn--" labels are taken as they
-    // are, even when they do not decode, as browsers do.
+    // are, even when they do not decode, as browsers do. This also keeps
+    // the common hosts away from ICU.
+    result.reserve(domain.size());
     for (char c : domain) result.push_back(static_cast<char>(ascii_lower(c)));
   } else {
-    // Controls, space and "%" pass IDNA unchanged (nothing composes with
-    // them), so they fail the name whatever else it holds; checking first
-    // also keeps NUL bytes away from libidn2's C strings. Other forbidden
-    // characters wait for the end: "<" and U+0338 compose to "≮".
-    for (char c : domain) {
-      const auto b = static_cast<unsigned char>(c);
-      if (b <= 0x20 || b == 0x7F || b == '%') {
-        return fail("invalid domain character");
-      }
-    }
-    // Labels go through IDNA one by one, so that the length limits of DNS,
-    // which URLs do not impose, never reject a name.
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= domain.size();) {
-      std::size_t sep = 0;
-      if (i < domain.size()) {
-        sep = label_separator_length(domain, i);
-        if (sep == 0) {
-          ++i;
-          continue;
-        }
-      }
-      const std::string_view label = domain.substr(start, i - start);
-      if (is_ascii(label) && !starts_with_xn(label)) {
-        for (char c : label)
-          result.push_back(static_cast<char>(ascii_lower(c)));
-      } else {
-        std::string lowered(label);
-        if (is_ascii(label)) {
-          for (char& c : lowered) c = static_cast<char>(ascii_lower(c));
-        }
-        auto converted = idna_label_to_ascii(lowered);
-        if (!converted) return std::unexpected(converted.error());
-        result += *converted;
-      }
-      if (i == domain.size()) break;
-      result.push_back('.');
-      i += sep;
-      start = i;
-    }
+    auto converted = uts46_to_ascii(domain);
+    if (!converted) return std::unexpected(converted.error());
+    result = std::move(*converted);
   }
   if (result.empty()) return fail("empty host");
+  // Checked after the conversion, not before: "<" followed by U+0338
+  // composes to U+226E, a valid character.
   for (char c : result) {
     if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) {
       return fail("invalid domain character");
     }
   }
   return result;
+}
+
+std::string idna_unicode_version() {
+  UVersionInfo version;
+  u_getUnicodeVersion(version);
+  return std::to_string(version[0]) + "." + std::to_string(version[1]);
 }
 
 bool ends_in_a_number(std::string_view domain) {

@@ -23,9 +23,15 @@ std::expected<ParsedHost, ParseError> parse_host(std::string_view input,
                                                  bool is_opaque);
 
 // Domain to ASCII as the URL parser does it (not strict): ASCII names are
-// lower-cased, everything else and every "xn--" label goes through IDNA
-// (UTS #46, non-transitional). Exposed for the tests.
+// lower-cased ("xn--" labels included, unchecked), every other name goes
+// through UTS #46 ToASCII (non-transitional) as the web engine does it; then
+// a name that is empty or holds a forbidden domain character fails. Exposed
+// for the tests.
 std::expected<std::string, ParseError> domain_to_ascii(std::string_view domain);
+
+// The Unicode version of the IDNA tables in use ("15.0"), which decides
+// which code points a host may hold. For the tests and diagnostics.
+std::string idna_unicode_version();
 
 std::expected<std::uint32_t, ParseError> parse_ipv4(std::string_view input);
 std::expected<std::array<std::uint16_t, 8>, ParseError> parse_ipv6(

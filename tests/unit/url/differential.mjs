@@ -269,7 +269,7 @@ function loadExpected() {
 // Known kinds of disagreement, for --suggest only: the test itself never
 // accepts a disagreement that is not listed by its exact input.
 function guessReason({ differing, mine, theirs }) {
-  const idna = /invalid international domain name \((IDN2_\w+)\)/.exec(mine.reason ?? '');
+  const idna = /invalid international domain name \(([^)]+)\)/.exec(mine.reason ?? '');
   if (!mine.failure && !theirs.failure) {
     if (mine.href.replace(/%20(?=[?#])/, ' ') === theirs.href &&
         differing.every((f) => f === 'href' || f === 'pathname')) {
@@ -284,17 +284,10 @@ function guessReason({ differing, mine, theirs }) {
   }
   if (mine.failure && !theirs.failure && idna) {
     const why = {
-      IDN2_DISALLOWED: 'IDNA2008 disallows a code point that UTS #46 allows (symbol, emoji, punctuation or newer character)',
-      IDN2_HYPHEN_STARTEND: 'it rejects a non-ASCII label that starts or ends with "-"',
-      IDN2_2HYPHEN: 'it rejects "--" in the third and fourth place of a non-ASCII label',
-      IDN2_PUNYCODE_BIG_OUTPUT: 'it rejects a label longer than 63 bytes',
-      IDN2_BIDI: 'it applies the bidi rule to a label that mixes left-to-right and right-to-left letters; Node 20 does not',
-      IDN2_ALABEL_ROUNDTRIP_FAILED: 'IDNA2008 rejects ASCII punctuation inside a non-ASCII label, which UTS #46 without STD3 rules keeps',
-      IDN2_CONTEXTJ: 'its joiner rule differs',
-      IDN2_CONTEXTO: 'IDNA2008 context rules that UTS #46 does not apply',
-      IDN2_UNASSIGNED: 'code point unassigned in its Unicode 14 data',
+      'bidi rule': 'ours applies the bidi rule (as URLs ask) to a label that mixes left-to-right letters with a right-to-left one and fails; Node 20 accepts it',
+      'disallowed code point': 'ICU\'s tables (an older Unicode version than Node\'s) disallow a code point that Node maps or keeps',
     }[idna[1]] ?? idna[1];
-    return `IDNA: libidn2 fails where Node's UTS #46 succeeds: ${why}`;
+    return `IDNA: ${why}`;
   }
   return 'UNCLASSIFIED';
 }

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/url/host.h"
 #include "platform/url/url.h"
 
 namespace {
@@ -205,6 +206,16 @@ TEST_F(Conformance, ToAscii) {
 
 TEST_F(Conformance, IdnaTestV2) {
   run_host_cases(load("IdnaTestV2.json"), "IdnaTestV2.json");
+}
+
+// The international cases in known_differences.txt are the code points
+// whose IDNA status changed after Unicode 15.0, the version of ICU's tables
+// they were listed against. Another ICU changes which cases differ: the
+// list must then be made again, not patched case by case.
+TEST(ConformanceTables, KnownDifferencesAreForTheseIdnaTables) {
+  EXPECT_EQ(murravine::url::detail::idna_unicode_version(), "15.0")
+      << "known_differences.txt lists the host cases of ICU with Unicode 15.0 "
+         "tables";
 }
 
 // The path setter, on the cases of the shared setter data for "pathname".

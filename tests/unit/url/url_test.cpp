@@ -3,9 +3,12 @@
 // service's, and the URLs without a host that stay inside the window.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "platform/url/url.h"
 
@@ -427,6 +430,116 @@ TEST(UrlBadInput, LongInputsParse) {
   auto port = Url::parse("https://h:" + std::string(100000, '0') + "8443/");
   ASSERT_TRUE(port.has_value());
   EXPECT_EQ(port->port(), 8443);
+}
+
+// Hosts with non-ASCII characters go through UTS #46 as the web engine does
+// it. What matters to the navigation policy: a name written with look-alike
+// characters ends up as the host the engine will load, and characters that
+// only appear after the mapping are still refused.
+struct HostCase {
+  const char* name;
+  std::string input;
+  // The serialised host; nullptr when the URL must fail, with `error`
+  // naming the reason.
+  const char* host = nullptr;
+  const char* error = nullptr;
+};
+
+std::ostream& operator<<(std::ostream& os, const HostCase& c) { return os << c.name; }
+
+std::string repeat(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+const HostCase kHostCases[] = {
+    // Full-width letters and full stops are the service's host for the engine.
+    {.name = "fullwidth_service_host",
+     .input = "https://\xEF\xBD\x97\xEF\xBD\x97\xEF\xBD\x97\xEF\xBC\x8E"
+              "murravine\xE3\x80\x82\xEF\xBD\x81pp/",
+     .host = "www.murravine.app"},
+    {.name = "soft_hyphen_is_ignored",
+     .input = "https://murra\xC2\xADvine.app/", .host = "murravine.app"},
+    // U+FF05 maps to "%" and U+2100 to "a/c": forbidden in a domain, and only
+    // visible after the mapping.
+    {.name = "fullwidth_percent_after_mapping",
+     .input = "https://a\xEF\xBC\x85" "41.murravine.app/",
+     .error = "invalid domain character"},
+    {.name = "account_of_maps_to_slash",
+     .input = "https://\xE2\x84\x80.murravine.app/",
+     .error = "invalid domain character"},
+    // The hyphen and DNS length rules are off for URLs.
+    {.name = "hyphens_around_non_ascii",
+     .input = "https://-\xC3\xBC-.de/", .host = "xn-----xka.de"},
+    // U+337F expands to four ideographs: the Punycode form (182 bytes) is
+    // longer than the input, and one label far beyond 63 bytes is accepted.
+    {.name = "expanding_label_longer_than_dns_allows",
+     .input = "https://" + repeat("\xE3\x8D\xBF", 40) + "/",
+     .host = "xn--6oqaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa9558nbabbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb6489pcacccccccccccccccccccccccccccccccccccccc11004cdadddddddddddddddddddddddddddddddddddddd"},
+    {.name = "joiner_rule",
+     .input = "https://a\xE2\x80\x8D.com/",
+     .error = "invalid international domain name (joiner rule)"},
+    {.name = "bidi_rule",
+     .input = "https://\xD8\xA7" "a.com/",
+     .error = "invalid international domain name (bidi rule)"},
+    {.name = "disallowed_code_point",
+     .input = "https://a\xEF\xBF\xBD.com/",
+     .error = "invalid international domain name (disallowed code point)"},
+    {.name = "bad_punycode_next_to_non_ascii",
+     .input = "https://xn--a.\xC3\x9F/",
+     .error = "invalid international domain name (invalid xn-- label)"},
+};
+
+class HostTable : public ::testing::TestWithParam<HostCase> {};
+
+TEST_P(HostTable, ToAscii) {
+  const HostCase& c = GetParam();
+  auto url = Url::parse(c.input);
+  if (c.host == nullptr) {
+    ASSERT_FALSE(url.has_value()) << "parsed as " << url->href();
+    EXPECT_EQ(url.error().message, c.error);
+  } else {
+    ASSERT_TRUE(url.has_value()) << url.error().message;
+    EXPECT_EQ(url->host_kind(), HostKind::domain);
+    EXPECT_EQ(opt(url->host()), opt(c.host));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, HostTable, ::testing::ValuesIn(kHostCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The IDNA converter is shared by the whole process; the web engine's
+// callbacks and the updater parse URLs on their own threads.
+TEST(HostThreads, ConcurrentConversionsAgree) {
+  const std::string inputs[] = {
+      "https://b\xC3\xBC" "cher.de/",
+      "https://\xE4\xBE\x8B\xE3\x81\x88.\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88/",
+      "https://fa\xC3\x9F.de/",
+      "https://a\xE2\x80\x8D.com/",
+  };
+  std::vector<std::string> want;
+  for (const std::string& in : inputs) {
+    auto url = Url::parse(in);
+    want.push_back(url ? url->href() : "failure: " + url.error().message);
+  }
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 500; ++i) {
+        for (std::size_t k = 0; k < std::size(inputs); ++k) {
+          auto url = Url::parse(inputs[k]);
+          const std::string got = url ? url->href() : "failure: " + url.error().message;
+          if (got != want[k]) ++mismatches;
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(want[0], "https://xn--bcher-kva.de/");
+  EXPECT_EQ(want[3], "failure: invalid international domain name (joiner rule)");
 }
 
 }  // namespace
