@@ -67,12 +67,15 @@ struct Options {
   fs::path workdir;  // empty: the system's temporary directory
   // "verify" or "install" to run one half alone (for a profiler); empty: both.
   std::string only;
+  // Where to leave a copy of the install package, to study it with other tools.
+  fs::path save_package;
 };
 
 [[noreturn]] void usage(const char* self) {
   std::fprintf(stderr,
                "usage: %s [--verify-mib N] [--install-mib N] [--install-files N] [--runs N]\n"
-               "          [--executable NAME] [--workdir DIR] [--only verify|install]\n",
+               "          [--executable NAME] [--workdir DIR] [--only verify|install]\n"
+               "          [--save-package FILE]\n",
                self);
   std::exit(2);
 }
@@ -105,6 +108,8 @@ Options parse_options(int argc, char** argv) {
       o.workdir = value;
     } else if (arg == "--only" && (value == "verify" || value == "install")) {
       o.only = value;
+    } else if (arg == "--save-package") {
+      o.save_package = value;
     } else {
       usage(argv[0]);
     }
@@ -218,9 +223,9 @@ struct Row {
 };
 
 void print_table(const std::vector<Row>& rows) {
-  std::printf("\n%-46s %-22s %-22s %-8s %s\n", "", "Murravine", "peer", "ratio", "goal");
+  std::printf("\n%-46s %-24s %-32s %-7s %s\n", "", "Murravine", "peer", "ratio", "goal");
   for (const auto& r : rows) {
-    std::printf("%-46s %-22s %-22s %-8s %s\n", r.what.c_str(), r.ours.c_str(), r.peer.c_str(),
+    std::printf("%-46s %-24s %-32s %-7s %s\n", r.what.c_str(), r.ours.c_str(), r.peer.c_str(),
                 r.ratio.c_str(), r.goal.c_str());
   }
 }
@@ -266,16 +271,19 @@ VerifyFigures bench_verify(const Options& opt, const fs::path& self, const test:
 
   std::vector<double> memory, file, peer;
   for (int i = 0; i < opt.runs; ++i) {
-    su::DownloadedPackage copy{bytes};  // the copy is not part of a verification
-    auto start = Clock::now();
-    auto verified = su::verify_package(std::move(copy), offer);
-    memory.push_back(seconds_since(start));
-    check(verified.has_value(), "verification failed: " + (verified ? "" : verified.error()));
-
-    start = Clock::now();
-    verified = su::verify_package({read_whole(package)}, offer);
-    file.push_back(seconds_since(start));
-    check(verified.has_value(), "verification failed");
+    {
+      su::DownloadedPackage copy{bytes};  // the copy is not part of a verification
+      const auto start = Clock::now();
+      const auto verified = su::verify_package(std::move(copy), offer);
+      memory.push_back(seconds_since(start));
+      check(verified.has_value(), "verification failed: " + (verified ? "" : verified.error()));
+    }
+    {
+      const auto start = Clock::now();
+      const auto verified = su::verify_package({read_whole(package)}, offer);
+      file.push_back(seconds_since(start));
+      check(verified.has_value(), "verification failed");
+    }
 
     const auto run = run_timed(minisign);
     check(run.exit_code == 0, "minisign failed: " + run.output);
@@ -312,6 +320,9 @@ struct InstallFigures {
   std::uint64_t content_bytes = 0;
   std::size_t files = 0;
   Stats ours;
+  // The same installs up to the stage "touched": the new bundle in place,
+  // before the old one is removed.
+  Stats ours_in_place;
   Stats tar;
   long tar_rss_kib = 0;
   // Median time from the call (or the previous stage) to each stage, in order.
@@ -332,6 +343,7 @@ InstallFigures bench_install(const Options& opt, const fs::path& self, const fs:
   f.package_bytes = package.size();
   const fs::path package_file = work / "install.tar.gz";
   test::write_file(package_file, package);
+  if (!opt.save_package.empty()) test::write_file(opt.save_package, package);
 
   std::string sig_text;
   sign_to(key, package_file, false, &sig_text);
@@ -403,7 +415,7 @@ InstallFigures bench_install(const Options& opt, const fs::path& self, const fs:
         "the installed bundle has no executable Contents/MacOS/" + opt.executable);
   fs::remove_all(reference);
 
-  std::vector<double> ours, tar;
+  std::vector<double> ours, in_place, tar;
   std::map<std::string, std::vector<double>> per_stage;
   std::vector<std::string> stage_order;
   for (int i = 0; i < opt.runs; ++i) {
@@ -412,6 +424,12 @@ InstallFigures bench_install(const Options& opt, const fs::path& self, const fs:
     sync();
     const auto [took, split] = install();
     ours.push_back(took);
+    double until = 0;
+    for (const auto& [name, d] : split) {
+      until += d;
+      if (name == "touched") break;
+    }
+    in_place.push_back(until);
     if (stage_order.empty()) {
       for (const auto& s : split) stage_order.push_back(s.first);
     }
@@ -429,6 +447,7 @@ InstallFigures bench_install(const Options& opt, const fs::path& self, const fs:
                                   {"tar", "xzf", package_file.string(), "-C", reference.string()});
   fs::remove_all(reference);
   f.ours = stats(ours);
+  f.ours_in_place = stats(in_place);
   f.tar = stats(tar);
   for (const auto& name : stage_order) f.stages.emplace_back(name, stats(per_stage[name]).median);
   return f;
@@ -474,7 +493,7 @@ int run(const Options& opt, const fs::path& self) {
                     fmt("%.2fx", ratio),
                     verdict(pass, fmt("<= %.2fx (%.1fx speed)", 1.0 / kVerifySpeedGoal,
                                       kVerifySpeedGoal))});
-    rows.push_back({"  the same, read from the file first", times(v.ours_file), "",
+    rows.push_back({"  the same, reading the file first", times(v.ours_file), "",
                     fmt("%.2fx", v.ours_file.median / v.minisign.median), "(information)"});
   }
   if (installs) {
@@ -486,6 +505,8 @@ int run(const Options& opt, const fs::path& self) {
                         static_cast<unsigned long long>(opt.install_mib), inst.files),
                     times(inst.ours), times(inst.tar) + " tar xzf", fmt("%.2fx", install_ratio),
                     verdict(install_pass, fmt("<= %.2fx", kInstallTimeGoal))});
+    rows.push_back({"  until in place, before removing the old one", times(inst.ours_in_place), "",
+                    fmt("%.2fx", inst.ours_in_place.median / inst.tar.median), "(information)"});
   }
   for (const auto& v : verifies) {
     const double growth = static_cast<double>(v.peak_after - v.peak_baseline) / 1024.0;
