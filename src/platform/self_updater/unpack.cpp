@@ -3,10 +3,12 @@
 #include <archive_entry.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <system_error>
 
 #include "platform/self_updater/archive_handles.h"
 #include "platform/self_updater/bundle_paths.h"
+#include "platform/self_updater/gunzip_stream.h"
 
 namespace murravine::self_updater {
 namespace {
@@ -62,6 +64,23 @@ const char* kind_name(mode_t type) {
   }
 }
 
+// libarchive's read callback over the inflating thread's blocks.
+la_ssize_t read_inflated(archive* a, void* stream, const void** buffer) {
+  auto* gunzip = static_cast<GunzipStream*>(stream);
+  const std::string_view block = gunzip->next();
+  if (block.empty()) {
+    const std::string failure = gunzip->failure();
+    if (!failure.empty()) {
+      // No errno: the text is the whole story (-1 is libarchive's own
+      // "miscellaneous error" number).
+      archive_set_error(a, -1, "%s", failure.c_str());
+      return -1;
+    }
+  }
+  *buffer = block.data();
+  return static_cast<la_ssize_t>(block.size());
+}
+
 }  // namespace
 
 std::expected<UnpackResult, std::string> unpack_package(std::string_view package,
@@ -73,7 +92,15 @@ std::expected<UnpackResult, std::string> unpack_package(std::string_view package
 
   archive* in = reader.get();
   archive* out = writer.get();
-  archive_read_support_filter_gzip(in);
+  // A gzip package is inflated on a thread of its own while this one writes
+  // the files; anything else goes to libarchive as it is, only to be named
+  // in the refusal below.
+  std::optional<GunzipStream> gunzip;
+  if (GunzipStream::looks_like_gzip(package)) {
+    gunzip.emplace(package);
+  } else {
+    archive_read_support_filter_gzip(in);
+  }
   archive_read_support_format_tar(in);
   // No ARCHIVE_EXTRACT_OWNER, _ACL, _XATTR, _FFLAGS: nothing but the mode
   // bits we allow and the times comes from the archive. The paths handed to
@@ -83,9 +110,9 @@ std::expected<UnpackResult, std::string> unpack_package(std::string_view package
   const int flags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
                     ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS;
   if (archive_write_disk_set_options(out, flags) != ARCHIVE_OK) return archive_failure(out);
-  if (archive_read_open_memory(in, package.data(), package.size()) != ARCHIVE_OK) {
-    return archive_failure(in);
-  }
+  const int opened = gunzip ? archive_read_open(in, &*gunzip, nullptr, read_inflated, nullptr)
+                            : archive_read_open_memory(in, package.data(), package.size());
+  if (opened != ARCHIVE_OK) return archive_failure(in);
 
   UnpackResult result;
   bool first = true;
@@ -94,7 +121,7 @@ std::expected<UnpackResult, std::string> unpack_package(std::string_view package
     const int r = archive_read_next_header(in, &entry);
     if (first) {
       // libarchive reads plain tars even with only gzip enabled.
-      if (r != ARCHIVE_FATAL && archive_filter_code(in, 0) != ARCHIVE_FILTER_GZIP) {
+      if (!gunzip && r != ARCHIVE_FATAL && archive_filter_code(in, 0) != ARCHIVE_FILTER_GZIP) {
         return std::unexpected(std::string("the update package is not gzip-compressed"));
       }
       first = false;
