@@ -17,8 +17,8 @@ std::expected<SwapResult, SwapError> swap_as_admin(const fs::path& new_bundle,
                                                      const fs::path& bundle,
                                                      const fs::path& aside,
                                                      const SwapOperations& ops) {
-  const int status = ops.run_privileged(
-      {ops.admin_helper.string(), new_bundle.string(), bundle.string(), aside.string()});
+  const int status =
+      ops.run_privileged({ops.admin_helper.string(), new_bundle.string(), bundle.string()});
   if (status == 0) return SwapResult{};
   if (!path_exists(bundle) && path_exists(aside)) {
     return std::unexpected(SwapError{restore_failed_text(aside), true});
@@ -29,7 +29,10 @@ std::expected<SwapResult, SwapError> swap_as_admin(const fs::path& new_bundle,
 }  // namespace
 
 SwapOperations default_swap_operations(fs::path admin_helper) {
-  return SwapOperations{exchange_paths, move_path, run_with_pkexec, std::move(admin_helper)};
+  return SwapOperations{
+      exchange_paths, move_path,
+      [](const std::vector<std::string>& argv) { return run_with_pkexec(argv).status; },
+      std::move(admin_helper)};
 }
 
 std::string restore_failed_text(const fs::path& left_at) {

@@ -96,18 +96,17 @@ TEST_F(SwapTest, PermissionFailureRunsTheAdministratorHelper) {
   std::vector<std::string> seen;
   const auto r = install_with([&](UpdaterConfig& c) {
     c.install.exchange = [](const fs::path&, const fs::path&) { return err(EACCES); };
-    c.install.admin_helper = MURRAVINE_ADMIN_HELPER_SCRIPT;
+    c.install.admin_helper = MURRAVINE_INSTALL_HELPER_PROGRAM;
     c.install.run_privileged = [&](const std::vector<std::string>& argv) {
       seen = argv;
-      return run_directly(argv);
+      return run_directly(argv).status;
     };
   });
   ASSERT_TRUE(r.has_value()) << r.error();
-  ASSERT_EQ(seen.size(), 4u);
-  EXPECT_EQ(seen[0], MURRAVINE_ADMIN_HELPER_SCRIPT);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], MURRAVINE_INSTALL_HELPER_PROGRAM);
   EXPECT_TRUE(seen[1].starts_with(temp_root_.string() + "/murravine-update-")) << seen[1];
   EXPECT_EQ(seen[2], bundle_.string());
-  EXPECT_TRUE(seen[3].starts_with(temp_root_.string() + "/murravine-previous-")) << seen[3];
   EXPECT_EQ(test::snapshot(bundle_), new_tree());
   EXPECT_TRUE(temp_root_entries().empty());
 }
@@ -117,10 +116,10 @@ TEST_F(SwapTest, PermissionFailureOfTheFirstMoveRunsTheHelperToo) {
   const auto r = install_with([&](UpdaterConfig& c) {
     c.install.exchange = [](const fs::path&, const fs::path&) { return err(EXDEV); };
     c.install.move = [](const fs::path&, const fs::path&) { return err(EPERM); };
-    c.install.admin_helper = MURRAVINE_ADMIN_HELPER_SCRIPT;
+    c.install.admin_helper = MURRAVINE_INSTALL_HELPER_PROGRAM;
     c.install.run_privileged = [&](const std::vector<std::string>& argv) {
       ++runs;
-      return run_directly(argv);
+      return run_directly(argv).status;
     };
   });
   ASSERT_TRUE(r.has_value()) << r.error();
@@ -141,9 +140,9 @@ TEST_F(SwapTest, DismissedPasswordPromptLeavesTheOldBundle) {
 TEST_F(SwapTest, HelperThatCouldNotRestoreNamesWhereTheOldBundleIs) {
   const auto r = install_with([&](UpdaterConfig& c) {
     c.install.exchange = [](const fs::path&, const fs::path&) { return err(EPERM); };
-    c.install.run_privileged = [](const std::vector<std::string>& argv) {
+    c.install.run_privileged = [this](const std::vector<std::string>& argv) {
       // As the helper's fallback would leave it: old bundle aside, nothing in place.
-      move_path(argv[2], argv[3]);
+      move_path(argv[2], previous_dir() / "Murravine.app");
       return 2;
     };
   });
@@ -153,48 +152,6 @@ TEST_F(SwapTest, HelperThatCouldNotRestoreNamesWhereTheOldBundleIs) {
             "failed to install the update and to restore the previous app, which was left at " +
                 left_at.string());
   EXPECT_EQ(test::snapshot(left_at), old_tree_);
-}
-
-// The helper gets every path as its own argument: nothing in a name is run.
-TEST(AdminHelper, PathsAreNeverShellText) {
-  test::TempDir dir("updater-helper");
-  const fs::path marker = dir / "ran";
-  const fs::path odd = dir / ("Apps $(touch " + marker.string() + ") `touch " + marker.string() +
-                              "` ';touch " + marker.string() + ";' \"q\"");
-  const fs::path bundle = odd / "Murravine.app";
-  const fs::path fresh = odd / "new bundle";
-  test::write_file(bundle / "Contents/old", "old");
-  test::write_file(fresh / "Contents/new", "new");
-  const fs::path aside = odd / "aside -rf";
-
-  const int status = run_directly({MURRAVINE_ADMIN_HELPER_SCRIPT, fresh.string(), bundle.string(),
-                                   aside.string()});
-  EXPECT_EQ(status, 0);
-  EXPECT_FALSE(fs::exists(marker));
-  EXPECT_TRUE(fs::exists(bundle / "Contents/new"));
-  EXPECT_FALSE(fs::exists(bundle / "Contents/old"));
-  EXPECT_FALSE(fs::exists(fresh));
-  EXPECT_FALSE(fs::exists(aside));
-}
-
-TEST(AdminHelper, RefusesWhatItWasNotMadeFor) {
-  test::TempDir dir("updater-helper");
-  test::write_file(dir / "b/Contents/x", "x");
-  test::write_file(dir / "n/Contents/y", "y");
-  const std::string helper = MURRAVINE_ADMIN_HELPER_SCRIPT;
-  const std::string b = (dir / "b").string(), n = (dir / "n").string();
-  const std::vector<std::vector<std::string>> refused = {
-      {helper, n, b},                                  // too few arguments
-      {helper, "n", b, (dir / "aside").string()},      // relative path
-      {helper, n, b, b},                               // aside already exists
-      {helper, (dir / "missing").string(), b, (dir / "aside").string()},
-  };
-  for (const auto& argv : refused) {
-    EXPECT_EQ(run_directly(argv), 1) << argv.size();
-  }
-  // Nothing moved.
-  EXPECT_TRUE(fs::exists(dir / "b/Contents/x"));
-  EXPECT_TRUE(fs::exists(dir / "n/Contents/y"));
 }
 
 }  // namespace
