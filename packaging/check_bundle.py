@@ -35,10 +35,15 @@ def check_bundle(args, findings):
     if schemes != [args.scheme]:
         findings.append(f"Info.plist URL schemes: expected [{args.scheme!r}], found {schemes!r}")
 
-    for name in (args.executable, "murravine-install-update"):
-        path = os.path.join(contents, "MacOS", name)
-        if not (os.path.isfile(path) and os.access(path, os.X_OK)):
-            findings.append(f"{path}: missing or not executable")
+    path = os.path.join(contents, "MacOS", args.executable)
+    if not (os.path.isfile(path) and os.access(path, os.X_OK)):
+        findings.append(f"{path}: missing or not executable")
+    # The program that root runs for an update is installed outside the
+    # bundle: whoever may replace the bundle must not choose what root runs.
+    for root, _dirs, files in os.walk(args.bundle):
+        if "murravine-install-update" in files:
+            findings.append(f"{os.path.join(root, 'murravine-install-update')}: "
+                            "the administrator helper belongs outside the bundle")
     if not os.path.isdir(os.path.join(contents, "Resources")):
         findings.append("Contents/Resources: missing")
 

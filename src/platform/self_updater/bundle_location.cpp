@@ -22,8 +22,6 @@ std::expected<fs::path, std::string> running_bundle() {
   return bundle_from_executable(exe);
 }
 
-fs::path admin_helper_in(const fs::path& bundle) {
-  return bundle / "Contents" / "MacOS" / "murravine-install-update";
-}
+fs::path installed_admin_helper() { return MURRAVINE_INSTALL_HELPER_PATH; }
 
 }  // namespace murravine::self_updater

@@ -15,7 +15,9 @@ std::expected<std::filesystem::path, std::string> bundle_from_executable(
 // The bundle of the running executable (/proc/self/exe).
 std::expected<std::filesystem::path, std::string> running_bundle();
 
-// Where the administrator helper is installed: beside the executable.
-std::filesystem::path admin_helper_in(const std::filesystem::path& bundle);
+// Where the administrator helper is installed: a fixed path outside any
+// bundle (under the install prefix's libexec directory), root-owned when root
+// installed it, so that no user can change what pkexec runs.
+std::filesystem::path installed_admin_helper();
 
 }  // namespace murravine::self_updater

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 extern char** environ;
@@ -12,7 +13,13 @@ extern char** environ;
 namespace murravine::self_updater {
 namespace {
 
-PrivilegedRun spawn_and_wait(const std::vector<std::string>& argv) {
+constexpr const char* kPkexec = "/usr/bin/pkexec";
+
+// More than any helper prints; the rest is read and dropped so that the
+// program never blocks on a full pipe.
+constexpr std::size_t kMaxOutput = 1 << 20;
+
+PrivilegedRun spawn_and_wait(const std::vector<std::string>& argv, bool search_path) {
   PrivilegedRun run;
   if (argv.empty()) return run;
   std::vector<char*> args;
@@ -26,39 +33,47 @@ PrivilegedRun spawn_and_wait(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  const int spawned =
+      search_path ? posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ)
+                  : posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   if (spawned != 0) {
     close(out[0]);
     return run;
   }
+
   char buffer[4096];
   for (;;) {
     const ssize_t n = read(out[0], buffer, sizeof buffer);
-    if (n > 0) {
-      run.output.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
       break;
     }
+    const std::size_t room = kMaxOutput - std::min(kMaxOutput, run.output.size());
+    run.output.append(buffer, std::min(room, static_cast<std::size_t>(n)));
   }
   close(out[0]);
+
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return run;
   }
-  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
 
 }  // namespace
 
 PrivilegedRun run_with_pkexec(const std::vector<std::string>& argv) {
-  std::vector<std::string> full = {"/usr/bin/pkexec"};
+  std::vector<std::string> full = {kPkexec};
   full.insert(full.end(), argv.begin(), argv.end());
-  return spawn_and_wait(full);
+  return spawn_and_wait(full, false);
 }
 
-PrivilegedRun run_directly(const std::vector<std::string>& argv) { return spawn_and_wait(argv); }
+PrivilegedRun run_directly(const std::vector<std::string>& argv) {
+  return spawn_and_wait(argv, true);
+}
 
 }  // namespace murravine::self_updater

@@ -142,7 +142,7 @@ std::expected<void, std::string> Updater::install_verified(VerifiedPackage packa
   stage("checked");
 
   SwapOperations ops = default_swap_operations(
-      opt.admin_helper.empty() ? admin_helper_in(bundle) : opt.admin_helper);
+      opt.admin_helper.empty() ? installed_admin_helper() : opt.admin_helper);
   if (opt.run_privileged) ops.run_privileged = opt.run_privileged;
   if (opt.exchange) ops.exchange = opt.exchange;
   if (opt.move) ops.move = opt.move;

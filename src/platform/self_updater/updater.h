@@ -41,7 +41,8 @@ struct InstallOptions {
   // Where temporary directories go when it lies on the bundle's file system;
   // empty: the system's temporary directory.
   std::filesystem::path temp_root;
-  // The administrator helper; empty: admin_helper_in(bundle).
+  // The administrator helper; empty: installed_admin_helper(), the path
+  // it is installed at.
   std::filesystem::path admin_helper;
   // Runs the helper with administrator rights; empty: through pkexec.
   std::function<PrivilegedRun(const std::vector<std::string>&)> run_privileged;

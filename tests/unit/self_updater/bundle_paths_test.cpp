@@ -57,8 +57,16 @@ TEST(BundleLocation, FromTheExecutablePath) {
             "/opt/Murravine.app");
   EXPECT_FALSE(bundle_from_executable("/usr/bin/murravine").has_value());
   EXPECT_FALSE(bundle_from_executable("/Contents/MacOS/murravine").has_value());
-  EXPECT_EQ(admin_helper_in("/opt/Murravine.app"),
-            "/opt/Murravine.app/Contents/MacOS/murravine-install-update");
+}
+
+// The helper that pkexec runs as root lies at a fixed path outside every
+// bundle, where an update of the bundle cannot change it.
+TEST(BundleLocation, AdministratorHelperOutsideTheBundle) {
+  const std::filesystem::path helper = installed_admin_helper();
+  EXPECT_TRUE(helper.is_absolute()) << helper;
+  EXPECT_EQ(helper.filename(), "murravine-install-update");
+  EXPECT_EQ(helper.parent_path().filename(), "murravine");
+  for (const auto& part : helper) EXPECT_FALSE(part.string().ends_with(".app")) << helper;
 }
 
 }  // namespace

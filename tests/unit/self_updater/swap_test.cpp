@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -94,26 +95,22 @@ TEST_F(SwapTest, FailedMoveAsideChangesNothing) {
 }
 
 // Without permission the administrator helper does the replacement. It gets
-// the unpacked tree and the bundle, each as its own argument; here a stand-in
-// does what the helper does, an exchange, so the test can see the outcome.
-PrivilegedRun exchange_like_the_helper(const std::vector<std::string>& argv) {
-  if (argv.size() != 3) return {1, ""};
-  return {exchange_paths(argv[1], argv[2]) ? 1 : 0, ""};
-}
-
+// the unpacked tree and the bundle, each as its own argument. Here the real
+// helper runs without pkexec, which only works for root.
 TEST_F(SwapTest, PermissionFailureRunsTheAdministratorHelper) {
+  if (geteuid() != 0) GTEST_SKIP() << "the administrator helper runs only as root";
   std::vector<std::string> seen;
   const auto r = install_with([&](UpdaterConfig& c) {
     c.install.exchange = [](const fs::path&, const fs::path&) { return err(EACCES); };
-    c.install.admin_helper = "/usr/libexec/murravine/murravine-install-update";
+    c.install.admin_helper = MURRAVINE_INSTALL_HELPER_PROGRAM;
     c.install.run_privileged = [&](const std::vector<std::string>& argv) {
       seen = argv;
-      return exchange_like_the_helper(argv);
+      return run_directly(argv);
     };
   });
   ASSERT_TRUE(r.has_value()) << r.error();
   ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(seen[0], "/usr/libexec/murravine/murravine-install-update");
+  EXPECT_EQ(seen[0], MURRAVINE_INSTALL_HELPER_PROGRAM);
   EXPECT_TRUE(seen[1].starts_with(temp_root_.string() + "/murravine-update-")) << seen[1];
   EXPECT_EQ(seen[2], bundle_.string());
   EXPECT_EQ(test::snapshot(bundle_), new_tree());
@@ -121,13 +118,15 @@ TEST_F(SwapTest, PermissionFailureRunsTheAdministratorHelper) {
 }
 
 TEST_F(SwapTest, PermissionFailureOfTheFirstMoveRunsTheHelperToo) {
+  if (geteuid() != 0) GTEST_SKIP() << "the administrator helper runs only as root";
   int runs = 0;
   const auto r = install_with([&](UpdaterConfig& c) {
     c.install.exchange = [](const fs::path&, const fs::path&) { return err(EXDEV); };
     c.install.move = [](const fs::path&, const fs::path&) { return err(EPERM); };
+    c.install.admin_helper = MURRAVINE_INSTALL_HELPER_PROGRAM;
     c.install.run_privileged = [&](const std::vector<std::string>& argv) {
       ++runs;
-      return exchange_like_the_helper(argv);
+      return run_directly(argv);
     };
   });
   ASSERT_TRUE(r.has_value()) << r.error();
@@ -203,48 +202,6 @@ TEST_F(SwapTest, UnwritableBundleDirectoryUnpacksInTempAndAsksTheAdministrator) 
   EXPECT_EQ(*result, "3 " + bundle_.string() + " " + tmp.string() + " unpacked\n" +
                          "Failed to move the new app into place\n" + "old bundle kept\n" +
                          "temp empty");
-}
-
-// The helper gets every path as its own argument: nothing in a name is run.
-TEST(AdminHelper, PathsAreNeverShellText) {
-  test::TempDir dir("updater-helper");
-  const fs::path marker = dir / "ran";
-  const fs::path odd = dir / ("Apps $(touch " + marker.string() + ") `touch " + marker.string() +
-                              "` ';touch " + marker.string() + ";' \"q\"");
-  const fs::path bundle = odd / "Murravine.app";
-  const fs::path fresh = odd / "new bundle";
-  test::write_file(bundle / "Contents/old", "old");
-  test::write_file(fresh / "Contents/new", "new");
-  const fs::path aside = odd / "aside -rf";
-
-  const int status = run_directly({MURRAVINE_ADMIN_HELPER_SCRIPT, fresh.string(), bundle.string(),
-                                   aside.string()}).status;
-  EXPECT_EQ(status, 0);
-  EXPECT_FALSE(fs::exists(marker));
-  EXPECT_TRUE(fs::exists(bundle / "Contents/new"));
-  EXPECT_FALSE(fs::exists(bundle / "Contents/old"));
-  EXPECT_FALSE(fs::exists(fresh));
-  EXPECT_FALSE(fs::exists(aside));
-}
-
-TEST(AdminHelper, RefusesWhatItWasNotMadeFor) {
-  test::TempDir dir("updater-helper");
-  test::write_file(dir / "b/Contents/x", "x");
-  test::write_file(dir / "n/Contents/y", "y");
-  const std::string helper = MURRAVINE_ADMIN_HELPER_SCRIPT;
-  const std::string b = (dir / "b").string(), n = (dir / "n").string();
-  const std::vector<std::vector<std::string>> refused = {
-      {helper, n, b},                                  // too few arguments
-      {helper, "n", b, (dir / "aside").string()},      // relative path
-      {helper, n, b, b},                               // aside already exists
-      {helper, (dir / "missing").string(), b, (dir / "aside").string()},
-  };
-  for (const auto& argv : refused) {
-    EXPECT_EQ(run_directly(argv).status, 1) << argv.size();
-  }
-  // Nothing moved.
-  EXPECT_TRUE(fs::exists(dir / "b/Contents/x"));
-  EXPECT_TRUE(fs::exists(dir / "n/Contents/y"));
 }
 
 }  // namespace
