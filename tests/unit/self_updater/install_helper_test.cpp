@@ -21,6 +21,7 @@
 
 #include "namespace_root.h"
 #include "platform/self_updater/install_helper/install_helper.h"
+#include "platform/self_updater/staging.h"
 #include "temp_dir.h"
 #include "tree_snapshot.h"
 
@@ -535,7 +536,7 @@ TEST_F(InstallHelperRenames, OldBundleThatCannotGoBackIsNamed) {
   ASSERT_EQ(o.left_at.parent_path().parent_path(), apps_) << o.left_at;
   EXPECT_EQ(o.left_at.filename(), "Murravine.app");
   const std::string holder = o.left_at.parent_path().filename().string();
-  EXPECT_TRUE(is_helper_directory_name(holder) && holder.starts_with("murravine-previous-"))
+  EXPECT_TRUE(is_staging_name(holder) && holder.starts_with("murravine-previous-"))
       << holder;
   // The old bundle lies whole where the helper says; the copy is gone.
   EXPECT_EQ(readable(test::snapshot(o.left_at)), readable(old_tree_));
@@ -551,20 +552,6 @@ TEST_F(InstallHelperRenames, OtherExchangeFailureChangesNothing) {
   EXPECT_NE(o.message.find("Device or resource busy"), std::string::npos) << o.message;
   EXPECT_EQ(o.moves, 0);
   expect_untouched(bundle_, apps_);
-}
-
-TEST(InstallHelperNames, OnlyTheExactPatterns) {
-  for (const char* name : {"murravine-update-Ab12Cd", "murravine-previous-000000",
-                           "murravine-update-zzzzzz"}) {
-    EXPECT_TRUE(is_helper_directory_name(name)) << name;
-  }
-  for (const char* name : {"murravine-update-Ab12C", "murravine-update-Ab12Cde", "murravine-update-",
-                           "murravine-update-Ab 2Cd", "murravine-update-Ab/2Cd",
-                           "murravine-update-Ab.2Cd", "murravine-update-Ab-2Cd",
-                           "murravine-updates-Ab12C", "xmurravine-update-Ab12Cd",
-                           "murravine-previous-Ab12C\xc3\xa9", "Murravine.app"}) {
-    EXPECT_FALSE(is_helper_directory_name(name)) << name;
-  }
 }
 
 }  // namespace

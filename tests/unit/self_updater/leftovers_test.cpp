@@ -16,9 +16,11 @@ TEST(StagingNames, OnlyTheExactPatterns) {
   }
   for (const char* name : {"murravine-update-", "murravine-update-abc", "murravine-update-abcdefg",
                            "murravine-update-abc-de", "murravine-update-abc.de",
+                           "murravine-update-Ab 2Cd", "murravine-update-Ab/2Cd",
                            "murravine-updates-abcdef", "Murravine-update-abcdef",
                            "murravine-previous-abcde/", "x-murravine-update-abcdef",
-                           "murravine-update-abcdéf"}) {
+                           "murravine-update-abcdéf", "murravine-previous-Ab12C\xc3\xa9",
+                           "Murravine.app"}) {
     EXPECT_FALSE(is_staging_name(name)) << name;
   }
 }

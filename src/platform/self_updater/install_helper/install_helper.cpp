@@ -19,6 +19,7 @@
 
 #include "platform/self_updater/bundle_check.h"
 #include "platform/self_updater/fs_ops.h"
+#include "platform/self_updater/staging.h"
 
 namespace murravine::self_updater {
 namespace {
@@ -201,7 +202,7 @@ void remove_leftovers(int parent, const struct stat& keep1, const struct stat& k
   const auto names = list_names(parent);
   if (!names) return;
   for (const auto& name : *names) {
-    if (!is_helper_directory_name(name)) continue;
+    if (!is_staging_name(name)) continue;
     Fd dir(openat(parent, name.c_str(), kDirFlags));
     if (!dir) continue;  // a link, a file, or gone
     struct stat st {};
@@ -461,18 +462,6 @@ HelperRenames system_renames() {
       [](int from_dir, const char* from, int to_dir, const char* to) {
         return renameat(from_dir, from, to_dir, to) == 0 ? 0 : errno;
       }};
-}
-
-bool is_helper_directory_name(std::string_view name) {
-  for (const std::string_view prefix : {kHelperStagingPrefix, kHelperPreviousPrefix}) {
-    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
-    for (const char c : name.substr(prefix.size())) {
-      const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-      if (!alnum) return false;
-    }
-    return true;
-  }
-  return false;
 }
 
 std::string one_line(std::string_view text) {

@@ -53,9 +53,6 @@ struct HelperRenames {
 // renameat2(RENAME_EXCHANGE) and renameat(2).
 HelperRenames system_renames();
 
-// True for "murravine-update-XXXXXX" and "murravine-previous-XXXXXX" exactly.
-bool is_helper_directory_name(std::string_view name);
-
 // Installs a root-owned copy of `staged` in the place of `bundle`. Must run
 // as root (the copy is chowned to 0:0). Steps, in this order:
 //  1. checks both paths: absolute, without "." or ".." parts, existing
