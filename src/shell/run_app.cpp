@@ -40,14 +40,14 @@ context::AppContext assemble_app_context(context::BuiltInAssets assets) {
   return std::move(*record);
 }
 
-void run_app() {
+void run_app(platform::BackendFactory make_backend) {
   platform::ShellBuilder builder = make_app_builder();
   context::AppContext record = assemble_app_context(context::built_in_assets());
-  auto app = std::move(builder).build(std::move(record));
+  auto app = std::move(builder).build(std::move(record), make_backend());
   if (!app) platform::fatal("error while building Murravine", app.error());
   app->run(handle_app_event);
 }
 
-void program_entry() { run_app(); }
+void program_entry(platform::BackendFactory make_backend) { run_app(make_backend); }
 
 }  // namespace murravine::shell

@@ -19,10 +19,11 @@ platform::ShellBuilder make_app_builder();
 // started ends the process.
 context::AppContext assemble_app_context(context::BuiltInAssets assets);
 
-// Registers, assembles, builds and runs. Never returns.
-[[noreturn]] void run_app();
+// Registers, assembles, builds on the backend that `make_backend` makes
+// and runs. Never returns.
+[[noreturn]] void run_app(platform::BackendFactory make_backend);
 
-// The process entry's one call.
-[[noreturn]] void program_entry();
+// The process entry's one call; the entry chooses the backend.
+[[noreturn]] void program_entry(platform::BackendFactory make_backend);
 
 }  // namespace murravine::shell

@@ -99,7 +99,9 @@ class Backend {
   virtual void show_message(const MessageRequest& request, std::function<void(bool)> answer) = 0;
 };
 
-// The backend this program was linked with.
-std::unique_ptr<Backend> make_default_backend();
+// Makes the backend a program runs on. The program's entry chooses it (the
+// desktop's toolkit, or the in-memory one of the tests) and hands it down
+// to ShellBuilder::build; nothing in the platform names a backend.
+using BackendFactory = std::unique_ptr<Backend> (*)();
 
 }  // namespace murravine::platform

@@ -316,10 +316,6 @@ ShellBuilder& ShellBuilder::setup(SetupHook hook) {
   return *this;
 }
 
-std::expected<ShellApp, std::string> ShellBuilder::build(context::AppContext context) && {
-  return std::move(*this).build(std::move(context), make_default_backend());
-}
-
 std::expected<ShellApp, std::string> ShellBuilder::build(context::AppContext context,
                                                          std::unique_ptr<Backend> backend) && {
   auto core = core_;

@@ -178,7 +178,6 @@ class ShellBuilder {
 
   // Sets up the core, calls the menu hook once and installs its menu bar,
   // then initialises the components in order. No window exists yet.
-  std::expected<ShellApp, std::string> build(context::AppContext context) &&;
   std::expected<ShellApp, std::string> build(context::AppContext context,
                                              std::unique_ptr<Backend> backend) &&;
 

@@ -11,11 +11,12 @@
 #include "platform/gtk/local_content_handler.h"
 #include "platform/gtk/message_dialog.h"
 #include "platform/gtk/uri_opener.h"
+#include "platform/gtk/make_backend.h"
 #include "platform/gtk/web_context.h"
 
 namespace murravine::platform {
 
-std::unique_ptr<Backend> make_default_backend() { return std::make_unique<gtk::GtkBackend>(); }
+std::unique_ptr<Backend> make_gtk_backend() { return std::make_unique<gtk::GtkBackend>(); }
 
 }  // namespace murravine::platform
 

@@ -114,9 +114,12 @@ TEST(StartupDeathTest, AWindowThatCannotBeCreatedEndsTheProcess) {
 }
 
 TEST(StartupDeathTest, RunAppReachesTheEventLoopAndExitsWithItsCode) {
-  // The unit tests' default backend is the in-memory one: the whole of
-  // run_app runs, its loop ends at once, and the process exits with 0.
-  EXPECT_EXIT(run_app(), ::testing::ExitedWithCode(0), "");
+  // On the in-memory backend the whole of run_app runs, its loop ends at
+  // once, and the process exits with 0.
+  const platform::BackendFactory in_memory = [] {
+    return std::unique_ptr<platform::Backend>(std::make_unique<MemoryBackend>());
+  };
+  EXPECT_EXIT(run_app(in_memory), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
