@@ -21,7 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "context/perfect_hash_map.h"
+#include "platform/record/perfect_hash_map.h"
 #include "platform/base64/base64.h"
 #include "permission_manifests.h"
 #include "png_file.h"
@@ -151,10 +151,10 @@ class JsonEmitter {
   int counter_ = 0;
 };
 
-using murravine::context::PermissionCatalogue;
-using murravine::context::PermissionEntry;
-using murravine::context::PermissionGroup;
-using murravine::context::PermissionManifest;
+using murravine::platform::PermissionCatalogue;
+using murravine::platform::PermissionEntry;
+using murravine::platform::PermissionGroup;
+using murravine::platform::PermissionManifest;
 
 std::string string_list(const std::string& target, const std::vector<std::string>& items,
                         const std::string& indent) {
@@ -276,9 +276,9 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> place(std::vector<Asset>& a
   if (n == 0) return {};
   const std::size_t buckets = (n + 4) / 5;
   std::vector<std::vector<std::size_t>> members(buckets);
-  std::vector<murravine::context::HashParts> parts(n);
+  std::vector<murravine::platform::HashParts> parts(n);
   for (std::size_t i = 0; i < n; ++i) {
-    parts[i] = murravine::context::hash_parts(kAssetHashKey, assets[i].path);
+    parts[i] = murravine::platform::hash_parts(kAssetHashKey, assets[i].path);
     members[parts[i].g % buckets].push_back(i);
   }
   std::vector<std::size_t> order(buckets);
@@ -385,8 +385,14 @@ std::string record_source(const json& config, const json& plugins, const std::ve
       "#include <array>\n#include <cstdint>\n#include <memory>\n#include <span>\n"
       "#include <map>\n#include <string>\n#include <string_view>\n#include <utility>\n#include <vector>\n\n"
       "#include <nlohmann/json.hpp>\n\n"
-      "#include \"context/app_context.h\"\n#include \"platform/core/fatal.h\"\n\n"
-      "namespace murravine::context {\nnamespace {\n\n";
+      "#include \"context/record.h\"\n#include \"platform/core/fatal.h\"\n\n"
+      "namespace murravine::context {\n\n"
+      "using platform::AppConfiguration;\nusing platform::AppContext;\n"
+      "using platform::BuiltInAssets;\nusing platform::PackageDetails;\n"
+      "using platform::PackagingValues;\nusing platform::PerfectHashMap;\n"
+      "using platform::PermissionCatalogue;\nusing platform::PermissionEntry;\n"
+      "using platform::PermissionGroup;\nusing platform::PermissionManifest;\n"
+      "using platform::ResolvedGrants;\n\nnamespace {\n\n";
   char key[32];
   std::snprintf(key, sizeof key, "0x%016llxULL", static_cast<unsigned long long>(kAssetHashKey));
   out += "constexpr std::uint64_t ASSET_HASH_KEY = " + std::string(key) + ";\n\n";

@@ -11,10 +11,10 @@
 namespace murravine::tools {
 namespace fs = std::filesystem;
 using nlohmann::json;
-using context::PermissionCatalogue;
-using context::PermissionEntry;
-using context::PermissionGroup;
-using context::PermissionManifest;
+using platform::PermissionCatalogue;
+using platform::PermissionEntry;
+using platform::PermissionGroup;
+using platform::PermissionManifest;
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "context/permission_catalogue.h"
+#include "platform/record/permission_catalogue.h"
 
 namespace murravine::tools {
 
@@ -35,11 +35,11 @@ std::string command_for_name(std::string_view name);
 
 // The permission that the naming rule gives for `identifier` ("allow-..." or
 // "deny-..."); nothing for any other identifier.
-std::expected<context::PermissionEntry, std::string> entry_by_rule(std::string_view identifier);
+std::expected<platform::PermissionEntry, std::string> entry_by_rule(std::string_view identifier);
 
 // Every *.json file of `dir`, checked and assembled into a catalogue; the
 // error names the file and what is wrong with it.
-std::expected<context::PermissionCatalogue, std::string> load_permission_manifests(
+std::expected<platform::PermissionCatalogue, std::string> load_permission_manifests(
     const std::filesystem::path& dir);
 
 }  // namespace murravine::tools

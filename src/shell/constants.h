@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "context/deployment.h"
+#include "platform/core/local_content.h"
 #include "platform/core/window.h"
 
 namespace murravine::shell {
@@ -26,8 +27,8 @@ inline constexpr platform::Color WINDOW_BACKGROUND{9, 9, 11, 255};
 inline constexpr platform::LogicalSize WINDOW_SIZE{1280, 860};
 inline constexpr platform::LogicalSize WINDOW_MIN_SIZE{900, 600};
 
-inline constexpr std::string_view LOCAL_CONTENT_SCHEME = "quarn";
-inline constexpr std::string_view LOCAL_CONTENT_HOST = "localhost";
+using platform::LOCAL_CONTENT_HOST;
+using platform::LOCAL_CONTENT_SCHEME;
 
 inline constexpr std::string_view AUTH_CALLBACK_HOST = "auth-callback";
 inline constexpr std::size_t MAX_AUTH_CODE_LEN = 512;

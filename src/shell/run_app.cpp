@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "context/record.h"
 #include "platform/components/link_receiver.h"
 #include "platform/components/message_box.h"
 #include "platform/components/self_updater.h"
@@ -30,9 +31,9 @@ platform::ShellBuilder make_app_builder() {
   return builder;
 }
 
-context::AppContext assemble_app_context(context::BuiltInAssets assets) {
+platform::AppContext assemble_app_context(platform::BuiltInAssets assets) {
   platform::ThreadOptions options{std::string(CONTEXT_THREAD_NAME), CONTEXT_THREAD_STACK};
-  auto record = platform::run_on_thread<context::AppContext>(
+  auto record = platform::run_on_thread<platform::AppContext>(
       std::move(options), [assets = std::move(assets)]() mutable {
         return context::build_app_context(std::move(assets));
       });
@@ -42,7 +43,7 @@ context::AppContext assemble_app_context(context::BuiltInAssets assets) {
 
 void run_app(platform::BackendFactory make_backend) {
   platform::ShellBuilder builder = make_app_builder();
-  context::AppContext record = assemble_app_context(context::built_in_assets());
+  platform::AppContext record = assemble_app_context(context::built_in_assets());
   auto app = std::move(builder).build(std::move(record), make_backend());
   if (!app) platform::fatal("error while building Murravine", app.error());
   app->run(handle_app_event);

@@ -5,7 +5,7 @@
 #include <expected>
 #include <string>
 
-#include "context/app_context.h"
+#include "platform/record/app_context.h"
 #include "platform/core/shell.h"
 
 namespace murravine::shell {
@@ -17,7 +17,7 @@ platform::ShellBuilder make_app_builder();
 // Assembles the record on the context thread ("generated quarn context
 // creation", 8 MiB stack) and waits for it. A thread that cannot be
 // started ends the process.
-context::AppContext assemble_app_context(context::BuiltInAssets assets);
+platform::AppContext assemble_app_context(platform::BuiltInAssets assets);
 
 // Registers, assembles, builds on the backend that `make_backend` makes
 // and runs. Never returns.

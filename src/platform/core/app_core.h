@@ -67,7 +67,7 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
 
   // Set by the build.
   std::unique_ptr<Backend> backend;
-  std::optional<context::AppContext> record;
+  std::optional<platform::AppContext> record;
   std::optional<AppInfo> info;
   std::unique_ptr<SharedRuntime> runtime;
   ShellApp* app = nullptr;  // valid while the loop runs

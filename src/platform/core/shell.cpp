@@ -10,6 +10,7 @@
 #include "platform/core/app_core.h"
 #include "platform/core/fatal.h"
 #include "platform/core/inherited_children.h"
+#include "platform/core/local_content.h"
 
 namespace murravine::platform {
 namespace {
@@ -161,7 +162,7 @@ std::optional<ShellHandle> WeakShellHandle::lock() const {
 }
 
 const AppInfo& ShellHandle::info() const { return *core_->info; }
-const context::AppContext& ShellHandle::record() const { return *core_->record; }
+const platform::AppContext& ShellHandle::record() const { return *core_->record; }
 StateRegistry& ShellHandle::states() const { return core_->states; }
 SharedRuntime& ShellHandle::runtime() const { return *core_->runtime; }
 Backend& ShellHandle::backend() const { return *core_->backend; }
@@ -316,7 +317,7 @@ ShellBuilder& ShellBuilder::setup(SetupHook hook) {
   return *this;
 }
 
-std::expected<ShellApp, std::string> ShellBuilder::build(context::AppContext context,
+std::expected<ShellApp, std::string> ShellBuilder::build(platform::AppContext context,
                                                          std::unique_ptr<Backend> backend) && {
   auto core = core_;
   if (!backend) return std::unexpected(std::string("no backend"));
@@ -326,13 +327,13 @@ std::expected<ShellApp, std::string> ShellBuilder::build(context::AppContext con
   core->backend = std::move(backend);
   core->runtime = std::make_unique<SharedRuntime>(kRuntimeWorkers);
 
-  const context::AppContext& record = *core->record;
+  const platform::AppContext& record = *core->record;
   BackendSetup setup;
   setup.identifier = record.configuration.identifier;
   setup.product_name = record.configuration.product_name;
   setup.window_icon = record.window_icon;
   setup.assets = record.built_in_assets.get();
-  setup.local_scheme = "quarn";
+  setup.local_scheme = std::string(LOCAL_CONTENT_SCHEME);
   if (auto ok = core->backend->init(*core, setup); !ok) return std::unexpected(ok.error());
 
   ShellHandle app = core->handle();

@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "context/app_context.h"
+#include "platform/record/app_context.h"
 #include "platform/core/app_info.h"
 #include "platform/core/backend.h"
 #include "platform/core/events.h"
@@ -71,7 +71,7 @@ class ShellHandle {
   WeakShellHandle weak() const;
 
   const AppInfo& info() const;
-  const context::AppContext& record() const;
+  const platform::AppContext& record() const;
   StateRegistry& states() const;
   template <class T>
   T& state() const {
@@ -178,7 +178,7 @@ class ShellBuilder {
 
   // Sets up the core, calls the menu hook once and installs its menu bar,
   // then initialises the components in order. No window exists yet.
-  std::expected<ShellApp, std::string> build(context::AppContext context,
+  std::expected<ShellApp, std::string> build(platform::AppContext context,
                                              std::unique_ptr<Backend> backend) &&;
 
  private:

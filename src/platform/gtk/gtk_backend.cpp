@@ -8,6 +8,7 @@
 #include "platform/core/diagnostics.h"
 #include "platform/gtk/about_dialog.h"
 #include "platform/gtk/command_line.h"
+#include "platform/core/local_content.h"
 #include "platform/gtk/local_content_handler.h"
 #include "platform/gtk/message_dialog.h"
 #include "platform/gtk/uri_opener.h"
@@ -24,9 +25,6 @@ namespace murravine::platform::gtk {
 namespace {
 
 using Result = std::expected<void, std::string>;
-
-// The host where the application's own local content is served.
-constexpr char kLocalHost[] = "localhost";
 
 std::unexpected<std::string> no_window(WindowId id) {
   return std::unexpected("no window with id " + std::to_string(id));
@@ -234,7 +232,7 @@ std::expected<WindowId, std::string> GtkBackend::create_window(const WindowConfi
   setup.context = context_;
   setup.id = id;
   setup.menus = &menus_;
-  setup.local_start_uri = setup_.local_scheme + "://" + kLocalHost + "/";
+  setup.local_start_uri = setup_.local_scheme + "://" + std::string(LOCAL_CONTENT_HOST) + "/";
   windows_.emplace(id, WebWindow::create(setup, config, *this, *this));
   return id;
 }

@@ -1,4 +1,4 @@
-#include "context/app_context.h"
+#include "context/record.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,9 @@
 
 namespace murravine::context {
 namespace {
+
+// The record's types are the platform's.
+using namespace platform;
 
 class Record : public ::testing::Test {
  protected:

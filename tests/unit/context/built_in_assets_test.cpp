@@ -1,4 +1,4 @@
-#include "context/built_in_assets.h"
+#include "context/record.h"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
@@ -7,10 +7,12 @@
 
 #include <string>
 
-#include "context/app_context.h"
 
 namespace murravine::context {
 namespace {
+
+// The record's types are the platform's.
+using namespace platform;
 
 std::string text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 

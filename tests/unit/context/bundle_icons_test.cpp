@@ -9,13 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "context/app_context.h"
+#include "context/record.h"
 #include "icns_file.h"
 #include "icon_design.h"
 #include "png_file.h"
 
 namespace murravine::context {
 namespace {
+
+// The record's types are the platform's.
+using namespace platform;
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;

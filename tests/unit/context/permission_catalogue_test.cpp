@@ -1,4 +1,4 @@
-#include "context/permission_catalogue.h"
+#include "platform/record/permission_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "context/app_context.h"
+#include "context/record.h"
 #include "context/deployment.h"
 #include "permission_manifests.h"
 
 namespace murravine::context {
 namespace {
+
+// The record's types are the platform's.
+using namespace platform;
 
 using Names = std::vector<std::string>;
 

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "context/app_context.h"
+#include "context/record.h"
 #include "png_file.h"
 
 namespace murravine::context {
 namespace {
+
+// The record's types are the platform's.
+using namespace platform;
 
 struct Rgba {
   int r, g, b, a;

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "context/record.h"
 #include "memory_backend.h"
 
 namespace murravine::platform {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "context/app_context.h"
+#include "context/record.h"
 #include "memory_backend.h"
 #include "platform/core/shell.h"
 #include "shell/main_window.h"
@@ -76,7 +76,7 @@ struct AppFixture {
   std::optional<platform::ShellApp> app;
   // Applied to the compiled-in record before the build (tests that must
   // point the self-updater somewhere harmless).
-  std::function<void(context::AppContext&)> adjust_record;
+  std::function<void(platform::AppContext&)> adjust_record;
 
   // Builds with every registration of the application.
   void build(std::vector<std::string> launch_urls = {}) {
@@ -87,7 +87,7 @@ struct AppFixture {
     auto owned = std::make_unique<MemoryBackend>();
     backend = owned.get();
     backend->set_launch_urls(std::move(launch_urls));
-    context::AppContext record = context::build_app_context(context::built_in_assets());
+    platform::AppContext record = context::build_app_context(context::built_in_assets());
     if (adjust_record) adjust_record(record);
     auto built = std::move(builder).build(std::move(record), std::move(owned));
     if (!built) throw std::runtime_error(built.error());

@@ -157,7 +157,7 @@ TEST(MenuCommands, CheckForUpdatesRunsAManualCheckOnItsOwnThread) {
   // application bundle either), and a check started from the menu then
   // tells the user.
   AppFixture f;
-  f.adjust_record = [](context::AppContext& record) {
+  f.adjust_record = [](platform::AppContext& record) {
     record.configuration.plugin_settings.at("updater")["endpoints"] =
         nlohmann::json::array({"https://127.0.0.1:9/desktop/latest.json"});
   };

@@ -1,8 +1,8 @@
-#include "context/perfect_hash_map.h"
+#include "platform/record/perfect_hash_map.h"
 
 #include <cstring>
 
-namespace murravine::context {
+namespace murravine::platform {
 namespace {
 
 constexpr std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
@@ -57,4 +57,4 @@ HashParts hash_parts(std::uint64_t key, std::string_view text) {
                    static_cast<std::uint32_t>(h2)};
 }
 
-}  // namespace murravine::context
+}  // namespace murravine::platform

@@ -1,11 +1,11 @@
-#include "context/built_in_assets.h"
+#include "platform/record/built_in_assets.h"
 
 #include <brotli/decode.h>
 
 #include <algorithm>
 #include <memory>
 
-namespace murravine::context {
+namespace murravine::platform {
 namespace {
 
 constexpr std::size_t kStep = 4096;
@@ -50,8 +50,8 @@ std::optional<std::vector<std::uint8_t>> BuiltInAssets::get(std::string_view pat
   return brotli_decompress(*compressed);
 }
 
-std::vector<platform::AssetEntry> BuiltInAssets::entries() const {
-  std::vector<platform::AssetEntry> list;
+std::vector<AssetEntry> BuiltInAssets::entries() const {
+  std::vector<AssetEntry> list;
   list.reserve(assets_.entries.size());
   for (const auto& [path, bytes] : assets_.entries) list.push_back({path, bytes});
   return list;
@@ -64,4 +64,4 @@ std::vector<std::string> BuiltInAssets::page_hashes(std::string_view path) const
   return hashes;
 }
 
-}  // namespace murravine::context
+}  // namespace murravine::platform

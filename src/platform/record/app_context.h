@@ -1,5 +1,6 @@
-// The application record: everything the platform must know about this
-// application before it starts, fixed when the application is built.
+// The application record: everything the platform must know about an
+// application before it starts, fixed when the application is built. Each
+// application generates its own.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +13,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "context/built_in_assets.h"
-#include "context/permission_catalogue.h"
+#include "platform/record/built_in_assets.h"
+#include "platform/record/permission_catalogue.h"
 #include "platform/core/image.h"
 #include "platform/semver/version.h"
 
-namespace murravine::context {
+namespace murravine::platform {
 
 // Component key -> the component's settings. JSON objects keep their keys
 // in byte-wise order (nlohmann::json's std::map).
@@ -74,13 +75,9 @@ struct AppContext {
   PackageDetails package;
   PermissionCatalogue catalogue;
   ResolvedGrants grants;
-  platform::Image window_icon;
+  Image window_icon;
   std::optional<std::vector<std::uint8_t>> application_icon;
   std::optional<std::vector<std::string>> global_scripts;
 };
 
-// Assembles the record. Runs once, on the context thread; the descriptor is
-// moved into the record.
-AppContext build_app_context(BuiltInAssets assets);
-
-}  // namespace murravine::context
+}  // namespace murravine::platform

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace murravine::context {
+namespace murravine::platform {
 
 struct PermissionGroup {
   std::string identifier;
@@ -63,4 +63,4 @@ struct ResolvedGrants {
   bool allows(const std::string& command) const;
 };
 
-}  // namespace murravine::context
+}  // namespace murravine::platform

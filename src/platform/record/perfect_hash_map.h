@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-namespace murravine::context {
+namespace murravine::platform {
 
 struct HashParts {
   std::uint32_t g;
@@ -42,4 +42,4 @@ struct PerfectHashMap {
   }
 };
 
-}  // namespace murravine::context
+}  // namespace murravine::platform

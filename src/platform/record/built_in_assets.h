@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "context/perfect_hash_map.h"
+#include "platform/record/perfect_hash_map.h"
 #include "platform/core/asset_provider.h"
 
-namespace murravine::context {
+namespace murravine::platform {
 
-class BuiltInAssets final : public platform::AssetProvider {
+class BuiltInAssets final : public AssetProvider {
  public:
   using Bytes = std::span<const std::uint8_t>;
   using Hashes = std::span<const std::string_view>;
@@ -25,7 +25,7 @@ class BuiltInAssets final : public platform::AssetProvider {
 
   void prepare() override {}
   std::optional<std::vector<std::uint8_t>> get(std::string_view path) const override;
-  std::vector<platform::AssetEntry> entries() const override;
+  std::vector<AssetEntry> entries() const override;
   std::vector<std::string> page_hashes(std::string_view path) const override;
 
   const PerfectHashMap<Bytes>& asset_table() const { return assets_; }
@@ -40,7 +40,4 @@ class BuiltInAssets final : public platform::AssetProvider {
 // nothing for a damaged or truncated stream.
 std::optional<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t> input);
 
-// The descriptor of the assets compiled into this build.
-BuiltInAssets built_in_assets();
-
-}  // namespace murravine::context
+}  // namespace murravine::platform

@@ -1,8 +1,8 @@
-#include "context/permission_catalogue.h"
+#include "platform/record/permission_catalogue.h"
 
 #include <algorithm>
 
-namespace murravine::context {
+namespace murravine::platform {
 
 bool ResolvedGrants::allows(const std::string& command) const {
   for (const auto& [key, denied] : denied_commands)
@@ -12,4 +12,4 @@ bool ResolvedGrants::allows(const std::string& command) const {
   return false;
 }
 
-}  // namespace murravine::context
+}  // namespace murravine::platform
