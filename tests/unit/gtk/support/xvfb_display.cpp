@@ -16,6 +16,11 @@
 
 extern char** environ;
 
+// Read by LeakSanitizer in the sanitizer build, ignored elsewhere. Fontconfig
+// keeps its font caches until the process ends, by design: what the toolkit
+// loads for the first window is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace murravine::testing {
 namespace {
 
