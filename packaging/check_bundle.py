@@ -8,6 +8,7 @@ every finding is printed and the status is 1.
 """
 import argparse
 import configparser
+import json
 import os
 import plistlib
 import sys
@@ -48,6 +49,30 @@ def check_bundle(args, findings):
         findings.append("Contents/Resources: missing")
 
 
+def check_icons(args, findings):
+    """Every icon the configuration lists is in Contents/Resources, byte for byte."""
+    try:
+        with open(args.config, encoding="utf-8") as f:
+            icons = json.load(f)["bundle_icons"]
+    except (OSError, ValueError, KeyError) as e:
+        findings.append(f"{args.config}: no bundle_icons ({e})")
+        return
+    config_dir = os.path.dirname(os.path.abspath(args.config))
+    resources = os.path.join(args.bundle, "Contents", "Resources")
+    for icon in icons:
+        installed = os.path.join(resources, os.path.basename(icon))
+        try:
+            with open(os.path.join(config_dir, icon), "rb") as f:
+                expected = f.read()
+            with open(installed, "rb") as f:
+                found = f.read()
+        except OSError as e:
+            findings.append(f"bundle icon {icon}: {e}")
+            continue
+        if found != expected:
+            findings.append(f"{installed}: differs from config/{icon}")
+
+
 def check_desktop_entry(args, findings):
     path = args.desktop_entry
     if os.path.basename(path) != args.identifier + ".desktop":
@@ -79,11 +104,13 @@ def check_desktop_entry(args, findings):
 
 def main():
     p = argparse.ArgumentParser()
-    for name in ("bundle", "executable", "identifier", "name", "version", "scheme", "desktop-entry"):
+    for name in ("bundle", "executable", "identifier", "name", "version", "scheme", "config",
+                 "desktop-entry"):
         p.add_argument("--" + name, required=True)
     args = p.parse_args()
     findings = []
     check_bundle(args, findings)
+    check_icons(args, findings)
     check_desktop_entry(args, findings)
     for finding in findings:
         print(finding)

@@ -1,13 +1,17 @@
 #include "icns_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
+
+#include "platform/core/fatal.h"
 
 namespace murravine::tools {
 namespace {
 
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+// Writes `v` big-endian at `at`, which must leave four bytes of room.
+void put32(std::span<std::uint8_t> out, std::size_t at, std::uint32_t v) {
+  for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
 
 std::uint32_t get32(const std::uint8_t* p) {
@@ -28,14 +32,20 @@ std::optional<std::uint32_t> icns_png_side(const std::string& type) {
 std::vector<std::uint8_t> encode_icns(const std::vector<IcnsEntry>& entries) {
   std::size_t total = 8;
   for (const auto& e : entries) total += 8 + e.data.size();
-  std::vector<std::uint8_t> out;
-  out.reserve(total);
-  out.insert(out.end(), {'i', 'c', 'n', 's'});
-  put32(out, static_cast<std::uint32_t>(total));
+  // Sized once and filled in place: every length is known before the first
+  // byte is written.
+  std::vector<std::uint8_t> out(total);
+  std::memcpy(out.data(), "icns", 4);
+  put32(out, 4, static_cast<std::uint32_t>(total));
+  std::size_t at = 8;
   for (const auto& e : entries) {
-    out.insert(out.end(), e.type.begin(), e.type.begin() + 4);
-    put32(out, static_cast<std::uint32_t>(8 + e.data.size()));
-    out.insert(out.end(), e.data.begin(), e.data.end());
+    // A type is four characters by the format; anything else is a mistake
+    // of the caller that would shift every later entry.
+    if (e.type.size() != 4) platform::fatal("icns entry type is not four characters", e.type);
+    std::memcpy(out.data() + at, e.type.data(), 4);
+    put32(out, at + 4, static_cast<std::uint32_t>(8 + e.data.size()));
+    std::copy(e.data.begin(), e.data.end(), out.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    at += 8 + e.data.size();
   }
   return out;
 }

@@ -20,6 +20,7 @@ struct IcnsEntry {
 // any other type.
 std::optional<std::uint32_t> icns_png_side(const std::string& type);
 
+// Every entry type must be four characters long (a fatal error otherwise).
 std::vector<std::uint8_t> encode_icns(const std::vector<IcnsEntry>& entries);
 
 // Splits a container into its entries; lengths are checked against the file.

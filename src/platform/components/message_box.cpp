@@ -3,6 +3,8 @@
 #include <future>
 #include <memory>
 
+#include "platform/core/fatal.h"
+
 namespace murravine::platform {
 
 std::expected<void, std::string> MessageBox::initialize(const ShellHandle& app, const nlohmann::json*) {
@@ -43,6 +45,12 @@ std::expected<void, std::string> MessageDialogBuilder::show(std::function<void(b
 }
 
 bool MessageDialogBuilder::blocking_show() const {
+  // The main thread is the one that would present the box and hear the
+  // answer: waiting there would hang the application for good.
+  if (app_.on_main_thread())
+    fatal("A blocking message box (\"" + request_.title +
+          "\") was asked for on the main thread, which presents the boxes: it would wait for "
+          "its own answer forever. Use show() with an answer callback there.");
   // Only the posted answer callback owns the promise: a box dropped with the
   // loop breaks it, and the wait ends with "no".
   auto promise = std::make_shared<std::promise<bool>>();

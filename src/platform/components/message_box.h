@@ -26,8 +26,9 @@ class MessageDialogBuilder {
   // box could not be posted.
   std::expected<void, std::string> show(std::function<void(bool)> on_answer = {}) const;
   // Presents the box and blocks until the user answers: true when the first
-  // button (or OK) was chosen. Never call it on the main thread. When the
-  // box cannot be presented (the loop has ended) the answer is false.
+  // button (or OK) was chosen. On the main thread it is a fatal error: that
+  // thread presents the box, so the wait would never end. When the box
+  // cannot be presented (the loop has ended) the answer is false.
   bool blocking_show() const;
 
   const MessageRequest& request() const { return request_; }

@@ -11,13 +11,17 @@ constexpr int kSecondButton = 2;
 
 constexpr char kAnswerKey[] = "murravine-answer";
 
-// Owned by the dialog. A dialog destroyed without a response still answers
-// once, with false, when this is freed.
+// Owned by the dialog (freed with its last reference, which may come much
+// later than its destruction: whoever else holds one decides). The answer is
+// given once: by the response, or with false when the dialog is destroyed
+// without one.
 struct PendingAnswer {
   std::function<void(bool)> answer;
   void give(bool value) {
     if (auto callback = std::exchange(answer, nullptr)) callback(value);
   }
+  // Only a dialog that was never destroyed gets here unanswered; the waiter
+  // must still hear something.
   ~PendingAnswer() { give(false); }
 };
 
@@ -30,10 +34,20 @@ GtkMessageType message_type(MessageKind kind) {
   return GTK_MESSAGE_INFO;
 }
 
+PendingAnswer* pending_answer(gpointer dialog) {
+  return static_cast<PendingAnswer*>(g_object_get_data(G_OBJECT(dialog), kAnswerKey));
+}
+
 void on_response(GtkDialog* dialog, gint response, gpointer) {
-  auto* pending = static_cast<PendingAnswer*>(g_object_get_data(G_OBJECT(dialog), kAnswerKey));
-  if (pending) pending->give(response == kFirstButton || response == GTK_RESPONSE_OK);
+  if (PendingAnswer* pending = pending_answer(dialog))
+    pending->give(response == kFirstButton || response == GTK_RESPONSE_OK);
   gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+// Destroyed without a response: with its parent window, or by whoever ends
+// it. The answer is "no", now.
+void on_destroy(GtkWidget* dialog, gpointer) {
+  if (PendingAnswer* pending = pending_answer(dialog)) pending->give(false);
 }
 
 }  // namespace
@@ -59,6 +73,7 @@ void show_message_dialog(GtkWindow* parent, const MessageRequest& request,
   g_object_set_data_full(G_OBJECT(dialog), kAnswerKey, new PendingAnswer{std::move(answer)},
                          [](gpointer p) { delete static_cast<PendingAnswer*>(p); });
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), nullptr);
+  g_signal_connect(dialog, "destroy", G_CALLBACK(on_destroy), nullptr);
   gtk_widget_show(dialog);
 }
 

@@ -12,7 +12,8 @@ namespace murravine::platform::gtk {
 
 // Shows `request` over `parent` (may be null). `answer` is called exactly
 // once: true for the first custom button (or OK), false for anything else,
-// including closing the box or the box going away with its parent.
+// including closing the box or the box going away with its parent (at the
+// moment it is destroyed, whoever still holds a reference to it).
 void show_message_dialog(GtkWindow* parent, const MessageRequest& request,
                          std::function<void(bool)> answer);
 

@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+#include "spelled_test_name.h"
+
 namespace murravine::base64 {
 namespace {
 
@@ -60,7 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Zg===", false, "Invalid padding"},
         DecodeCase{"Zm9v=", false, "Invalid padding"},
         DecodeCase{"====", false, "Invalid padding"},
-        DecodeCase{"=", false, "Invalid padding"}));
+        DecodeCase{"=", false, "Invalid padding"}),
+    [](const ::testing::TestParamInfo<DecodeCase>& info) {
+      return ::murravine::test::spelled_test_name(info.param.input);
+    });
 
 TEST(Base64, RoundTripsEveryLengthAndByte) {
   std::mt19937 rng(7);

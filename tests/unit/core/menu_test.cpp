@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "spelled_test_name.h"
+
 namespace murravine::platform {
 namespace {
 
@@ -35,7 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
                       AcceleratorCase{"CmdOrCtrl+", false},
                       AcceleratorCase{"Hyper+R", false},
                       AcceleratorCase{"CmdOrCtrl+F99", false},
-                      AcceleratorCase{"", false}));
+                      AcceleratorCase{"", false}),
+    [](const ::testing::TestParamInfo<AcceleratorCase>& info) {
+      return ::murravine::test::spelled_test_name(info.param.text);
+    });
 
 TEST(Menu, RepeatedIdsAreRefusedWithinAndAcrossSubmenus) {
   Submenu view("View");

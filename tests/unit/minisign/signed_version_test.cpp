@@ -27,6 +27,7 @@ std::string tampered(const std::string& signed_for, const std::string& announced
 }
 
 struct VersionCase {
+  const char* name;
   std::string comment;
   std::string announced;
   bool require;
@@ -54,24 +55,31 @@ const std::string kMissing =
 INSTANTIATE_TEST_SUITE_P(
     Cases, SignedVersionCheck,
     ::testing::Values(
-        VersionCase{"timestamp:1\tfile:f\tversion:1.0.0", "1.0.0", true, ""},
-        VersionCase{"timestamp:1\tfile:f\tversion:v1.2.3", "1.2.3", true, ""},
-        VersionCase{"version:vv1.2.3", "1.2.3", true, ""},
-        VersionCase{"version:1.2.3", "v1.2.3", true, ""},
-        VersionCase{"timestamp:1\tfile:f", "1.0.0", true, kMissing},
-        VersionCase{"", "1.0.0", true, kMissing},
-        VersionCase{"timestamp:1\tfile:f", "1.0.0", false, ""},
-        VersionCase{"timestamp:1\tfile:f\tversion:1.0.0", "1.0.1", true,
+        VersionCase{"signed_for_the_announced_version", "timestamp:1\tfile:f\tversion:1.0.0", "1.0.0",
+                    true, ""},
+        VersionCase{"v_before_the_signed_version", "timestamp:1\tfile:f\tversion:v1.2.3", "1.2.3", true,
+                    ""},
+        VersionCase{"two_vs_before_the_signed_version", "version:vv1.2.3", "1.2.3", true, ""},
+        VersionCase{"v_before_the_announced_version", "version:1.2.3", "v1.2.3", true, ""},
+        VersionCase{"no_version_field_required", "timestamp:1\tfile:f", "1.0.0", true, kMissing},
+        VersionCase{"empty_comment_required", "", "1.0.0", true, kMissing},
+        VersionCase{"no_version_field_not_required", "timestamp:1\tfile:f", "1.0.0", false, ""},
+        VersionCase{"other_version", "timestamp:1\tfile:f\tversion:1.0.0", "1.0.1", true,
                     tampered("1.0.0", "1.0.1")},
         // Checked whenever the signature names a version, required or not.
-        VersionCase{"version:1.0.0", "1.0.1", false, tampered("1.0.0", "1.0.1")},
+        VersionCase{"other_version_not_required", "version:1.0.0", "1.0.1", false,
+                    tampered("1.0.0", "1.0.1")},
         // All five parts count, build metadata included; texts untrimmed.
-        VersionCase{"version:v1.0.0+build5", "1.0.0", true, tampered("v1.0.0+build5", "1.0.0")},
-        VersionCase{"version:1.0.0-rc.1", "1.0.0", true, tampered("1.0.0-rc.1", "1.0.0")},
+        VersionCase{"build_metadata_counts", "version:v1.0.0+build5", "1.0.0", true,
+                    tampered("v1.0.0+build5", "1.0.0")},
+        VersionCase{"prerelease_counts", "version:1.0.0-rc.1", "1.0.0", true,
+                    tampered("1.0.0-rc.1", "1.0.0")},
         // Not a semantic version: the texts must match byte for byte.
-        VersionCase{"version:nightly", "nightly", true, ""},
-        VersionCase{"version:v2024", "2024", true, tampered("v2024", "2024")},
-        VersionCase{"version:", "1.0.0", true, tampered("", "1.0.0")}));
+        VersionCase{"not_semver_same_text", "version:nightly", "nightly", true, ""},
+        VersionCase{"not_semver_v_is_not_dropped", "version:v2024", "2024", true,
+                    tampered("v2024", "2024")},
+        VersionCase{"empty_version_field", "version:", "1.0.0", true, tampered("", "1.0.0")}),
+    [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace murravine::minisign
