@@ -11,7 +11,7 @@ namespace murravine::bench {
 struct TimedRun {
   int exit_code = -1;          // -1 when it could not start or was killed
   double seconds = 0;
-    std::string output;          // standard output and standard error together
+  std::string output;          // standard output and standard error together
 };
 
 // Runs argv[0] (looked up on PATH) with standard input from /dev/null.
