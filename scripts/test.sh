@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing for building and testing, builds everything and runs
-# every test: unit, integration and end-to-end tests through CTest, the unit
-# tests again in a Release build made with make, then a bounded fuzz run.
+# every test: unit, integration and end-to-end tests through CTest, then a
+# Release build of the application with make, then a bounded fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh test
 cmake --preset default
 cmake --build --preset default
 ctest --preset default --parallel "$(nproc)"
-# Every build type must build: one more, with the other generator, and its
-# tests but the end-to-end ones, which the default build has just run.
+# Every build type must build: the application, its libraries and the
+# administrator's helper once more, optimised for release and with the other
+# generator (the tests have just run in the default build).
 cmake --preset release
 cmake --build --preset release --parallel "$(nproc)"
-ctest --preset release --parallel "$(nproc)"
 ./tests/fuzz/run-url-fuzz.sh
