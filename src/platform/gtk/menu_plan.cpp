@@ -40,8 +40,10 @@ std::string key_name(std::string_view key) {
     if (k == model) return std::string(toolkit);
   // Function keys: "F1" .. "F24".
   if (k.size() >= 2 && k[0] == 'f' &&
-      std::all_of(k.begin() + 1, k.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
-    return "F" + k.substr(1);
+      std::all_of(k.begin() + 1, k.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
+    k[0] = 'F';
+    return k;
+  }
   return {};
 }
 

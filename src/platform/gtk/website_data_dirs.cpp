@@ -25,7 +25,7 @@ std::expected<WebsiteDataDirs, std::string> website_data_dirs(
   if (identifier.empty() || identifier == "." || identifier == ".." ||
       identifier.find('/') != std::string_view::npos ||
       identifier.find('\0') != std::string_view::npos)
-    return std::unexpected("\"" + std::string(identifier) + "\" cannot name a directory");
+    return std::unexpected(std::string(1, '"').append(identifier).append("\" cannot name a directory"));
   // A relative base would put the data wherever the program was started.
   if (!data_home.is_absolute() || !cache_home.is_absolute())
     return std::unexpected(std::string("the user's data and cache directories are not absolute"));

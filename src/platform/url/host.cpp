@@ -412,7 +412,7 @@ std::expected<ParsedHost, ParseError> parse_host(std::string_view input,
       return fail("unclosed IPv6 address");
     auto address = parse_ipv6(input.substr(1, input.size() - 2));
     if (!address) return std::unexpected(address.error());
-    return ParsedHost{HostKind::ipv6, "[" + serialize_ipv6(*address) + "]"};
+    return ParsedHost{HostKind::ipv6, std::string(1, '[').append(serialize_ipv6(*address)).append(1, ']')};
   }
   if (is_opaque) {
     for (char c : input) {
