@@ -43,14 +43,8 @@ def sign_with_new_key(directory, name, data, version):
     `version` as the signed version. Returns the signature file's text, Base64-encoded, as an
     update manifest carries it."""
     os.makedirs(directory, mode=0o700, exist_ok=True)
-    package = os.path.join(directory, name)
-    with open(package, "wb") as f:
-        f.write(data)
     _minisign("-G", "-W", "-p", "run.pub", "-s", "run.key", cwd=directory)
-    _minisign("-S", "-W", "-s", "run.key", "-m", name, "-x", name + ".minisig",
-              "-t", f"timestamp:1700000000\tfile:{name}\tversion:{version}", cwd=directory)
-    with open(package + ".minisig", "rb") as f:
-        return base64.b64encode(f.read()).decode("ascii")
+    return sign_with_key(directory, os.path.join(directory, "run.key"), name, data, version)
 
 
 def sign_with_key(directory, secret_key, name, data, version):
