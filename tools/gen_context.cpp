@@ -348,6 +348,18 @@ murravine::tools::RgbaImage window_icon(const fs::path& config_dir, const json& 
   die("no 32 x 32 PNG among the bundle icons for the window icon");
 }
 
+// The update key alone, for the administrator's helper, which verifies
+// packages with the key the application trusts and nothing else of the
+// record.
+std::string update_key_header(const json& plugins) {
+  return "// Generated from config/murravine.conf.json; edit the configuration, not this file.\n"
+         "#pragma once\n\n#include <string_view>\n\nnamespace murravine::context {\n\n"
+         "// Base64 of the minisign public-key file that update packages are signed with.\n"
+         "inline constexpr std::string_view UPDATE_PUBLIC_KEY = " +
+         literal(plugins.at("updater").at("pubkey").get<std::string>()) +
+         ";\n\n}  // namespace murravine::context\n";
+}
+
 std::string deployment_header(const json& config, const std::string& endpoint) {
   const json& d = need(config, "deployment");
   std::string out =
@@ -518,6 +530,7 @@ int main(int argc, char** argv) {
   murravine::tools::RgbaImage icon = window_icon(config_path.parent_path(), need(config, "bundle_icons"));
 
   write_if_changed(out_dir / "context" / "deployment.h", deployment_header(config, endpoint));
+  write_if_changed(out_dir / "context" / "update_key.h", update_key_header(plugins));
   write_if_changed(out_dir / "app_context_generated.cpp",
                    record_source(config, plugins, assets, pairs, *catalogue, icon));
   return 0;

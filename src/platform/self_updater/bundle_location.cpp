@@ -15,13 +15,8 @@ std::expected<fs::path, std::string> bundle_from_executable(const fs::path& exec
   return contents.parent_path();
 }
 
-std::expected<fs::path, std::string> running_bundle() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::unexpected("cannot find the running executable: " + ec.message());
-  return bundle_from_executable(exe);
-}
-
 fs::path installed_admin_helper() { return MURRAVINE_INSTALL_HELPER_PATH; }
+
+fs::path system_bundle() { return MURRAVINE_SYSTEM_BUNDLE_PATH; }
 
 }  // namespace murravine::self_updater

@@ -1,8 +1,6 @@
 #include "platform/self_updater/fs_ops.h"
 
 #include <fcntl.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,46 +12,6 @@ namespace {
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
 }  // namespace
-
-std::error_code exchange_paths(const fs::path& a, const fs::path& b) {
-  if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) {
-    return last_error();
-  }
-  return {};
-}
-
-std::error_code move_path(const fs::path& from, const fs::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
-  return {};
-}
-
-void remove_tree(const fs::path& path) noexcept {
-  std::error_code ec;
-  const auto status = fs::symlink_status(path, ec);
-  if (ec) return;
-  if (fs::is_directory(status)) {
-    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (auto it = fs::directory_iterator(path, ec); !ec && it != fs::directory_iterator();
-         it.increment(ec)) {
-      remove_tree(it->path());
-    }
-  }
-  fs::remove(path, ec);
-}
-
-std::error_code touch_path(const fs::path& path) {
-  if (utimensat(AT_FDCWD, path.c_str(), nullptr, 0) != 0) return last_error();
-  return {};
-}
-
-std::expected<fs::path, std::string> make_temp_dir(const fs::path& parent,
-                                                   const std::string& prefix) {
-  std::string pattern = (parent / (prefix + "XXXXXX")).string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    return std::unexpected(fs_error("create a directory in", parent, last_error()));
-  }
-  return fs::path(pattern);
-}
 
 std::expected<bool, std::string> same_mount(const fs::path& a, const fs::path& b) {
   struct statx sa {}, sb {};
@@ -72,12 +30,36 @@ std::expected<bool, std::string> same_mount(const fs::path& a, const fs::path& b
   return true;
 }
 
-std::string fs_error(std::string_view what, const fs::path& path, std::error_code ec) {
-  return "cannot " + std::string(what) + " " + path.string() + ": " + ec.message();
+std::expected<fs::path, std::string> choose_staging_root(const fs::path& temp_root,
+                                                         const fs::path& bundle) {
+  if (auto same = same_mount(temp_root, bundle); same && *same) return temp_root;
+  const fs::path parent = bundle.parent_path();
+  auto same = same_mount(parent, bundle);
+  if (!same) return std::unexpected(same.error());
+  if (!*same) return std::unexpected(std::string(kNotSameMount));
+  return parent;
 }
 
-bool is_permission_error(std::error_code ec) {
-  return ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted;
+bool user_may_replace(const fs::path& bundle) {
+  const fs::path parent = bundle.parent_path();
+  if (faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0 ||
+      faccessat(AT_FDCWD, bundle.c_str(), W_OK, AT_EACCESS) != 0) {
+    return false;
+  }
+  struct stat dir {}, app {};
+  if (stat(parent.c_str(), &dir) != 0 || lstat(bundle.c_str(), &app) != 0) return false;
+  const uid_t me = geteuid();
+  return (dir.st_mode & S_ISVTX) == 0 || me == 0 || dir.st_uid == me || app.st_uid == me;
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  struct stat sa {}, sb {};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+std::string fs_error(std::string_view what, const fs::path& path, std::error_code ec) {
+  return "cannot " + std::string(what) + " " + path.string() + ": " + ec.message();
 }
 
 }  // namespace murravine::self_updater

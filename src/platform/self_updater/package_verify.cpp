@@ -46,34 +46,44 @@ bool is_utf8(std::string_view s) {
 
 }  // namespace
 
-std::expected<VerifiedPackage, std::string> verify_package(DownloadedPackage package,
-                                                           const UpdateOffer& offer) {
-  auto key_text = base64::decode(offer.pubkey);
+std::expected<minisign::PublicKey, std::string> decode_public_key(std::string_view base64_text) {
+  auto key_text = base64::decode(base64_text);
   if (!key_text) return std::unexpected(key_text.error());
   if (!is_utf8(*key_text)) return std::unexpected(std::string(minisign::kInvalidEncoding));
-  auto key = minisign::PublicKey::from_file_text(*key_text);
-  if (!key) return std::unexpected(key.error());
+  return minisign::PublicKey::from_file_text(*key_text);
+}
 
-  auto signature_text = base64::decode(offer.signature);
+std::expected<VerifiedPackage, std::string> verify_package(std::string bytes,
+                                                           const minisign::PublicKey& key,
+                                                           std::string_view signature,
+                                                           std::string_view version,
+                                                           bool require_signed_version) {
+  auto signature_text = base64::decode(signature);
   if (!signature_text) return std::unexpected(signature_text.error());
   if (!is_utf8(*signature_text)) {
-    return std::unexpected("failed to decode the update signature `" + offer.signature +
+    return std::unexpected("failed to decode the update signature `" + std::string(signature) +
                            "` as text: the manifest's signature must be the contents of the "
                            "signature file (.sig) produced when the package was built, as a "
                            "string");
   }
-  auto signature = minisign::SignatureFile::from_file_text(*signature_text);
-  if (!signature) return std::unexpected(signature.error());
+  auto file = minisign::SignatureFile::from_file_text(*signature_text);
+  if (!file) return std::unexpected(file.error());
 
-  if (auto ok = minisign::verify(*key, *signature, package.bytes); !ok) {
-    return std::unexpected(ok.error());
-  }
-  if (auto ok = minisign::check_signed_version(signature->trusted_comment, offer.version,
-                                               offer.require_signed_version);
+  if (auto ok = minisign::verify(key, *file, bytes); !ok) return std::unexpected(ok.error());
+  if (auto ok = minisign::check_signed_version(file->trusted_comment, version,
+                                               require_signed_version);
       !ok) {
     return std::unexpected(ok.error());
   }
-  return VerifiedPackage(std::move(package.bytes));
+  return VerifiedPackage(std::move(bytes), std::string(signature), std::string(version));
+}
+
+std::expected<VerifiedPackage, std::string> verify_package(DownloadedPackage package,
+                                                           const UpdateOffer& offer) {
+  auto key = decode_public_key(offer.pubkey);
+  if (!key) return std::unexpected(key.error());
+  return verify_package(std::move(package.bytes), *key, offer.signature, offer.version,
+                        offer.require_signed_version);
 }
 
 }  // namespace murravine::self_updater

@@ -1,16 +1,14 @@
 #include "platform/self_updater/updater.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include "platform/self_updater/bundle_check.h"
 #include "platform/self_updater/bundle_location.h"
-#include "platform/self_updater/bundle_swap.h"
 #include "platform/self_updater/endpoint.h"
 #include "platform/self_updater/fs_ops.h"
 #include "platform/self_updater/http_status.h"
 #include "platform/self_updater/manifest.h"
-#include "platform/self_updater/staging.h"
-#include "platform/self_updater/unpack.h"
 #include "platform/self_updater/url_text.h"
 
 namespace murravine::self_updater {
@@ -23,6 +21,8 @@ std::expected<Updater, std::string> Updater::create(UpdaterConfig config) {
   }
   return Updater(std::move(config));
 }
+
+namespace fs = std::filesystem;
 
 void Updater::stage(std::string_view name) const {
   if (config_.install.on_stage) config_.install.on_stage(name);
@@ -102,6 +102,34 @@ std::expected<void, std::string> Updater::install(const UpdateOffer& offer,
   return install_verified(std::move(*verified));
 }
 
+namespace {
+
+// The helper's exit statuses (install_helper.h): 0 installed, 2 the old
+// bundle could not be put back and its place is the one line of the
+// helper's output. Any other status (1, or pkexec's 126 and 127 for a
+// dismissed or refused password prompt) left the installed bundle as it was.
+constexpr int kHelperInstalled = 0;
+constexpr int kHelperOldBundleKept = 2;
+
+// Writes `bytes` to the new file `name` in the directory `dir`.
+std::expected<void, std::string> write_new_file(int dir, const fs::path& dir_path,
+                                                const char* name, std::string_view bytes) {
+  const UniqueFd fd(openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  const auto failure = [&] {
+    return std::unexpected(fs_error("write", dir_path / name, {errno, std::generic_category()}));
+  };
+  if (!fd) return failure();
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd.get(), bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return failure();
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+}  // namespace
+
 std::expected<void, std::string> Updater::install_verified(VerifiedPackage package) const {
   const InstallOptions& opt = config_.install;
   std::error_code ec;
@@ -117,47 +145,60 @@ std::expected<void, std::string> Updater::install_verified(VerifiedPackage packa
   temp_root = fs::canonical(temp_root, ec);
   if (ec) return std::unexpected(fs_error("find", opt.temp_root, ec));
 
-  // Leftovers of installs that were killed midway, each as large as the app.
-  remove_leftover_staging(temp_root);
-  if (bundle.parent_path() != temp_root) remove_leftover_staging(bundle.parent_path());
+  if (!user_may_replace(bundle)) return install_as_administrator(package, bundle, temp_root);
 
-  auto root = choose_staging_root(temp_root, bundle);
-  if (!root) return std::unexpected(root.error());
-  auto staging = StagingArea::create(root->path);
-  if (!staging) return std::unexpected(staging.error());
-  stage("staged");
+  auto staging_root = choose_staging_root(temp_root, bundle);
+  if (!staging_root) return std::unexpected(staging_root.error());
+  auto bundle_parent = open_directory(bundle.parent_path());
+  if (!bundle_parent) return std::unexpected(bundle_parent.error());
+  auto staging_parent = open_directory(*staging_root);
+  if (!staging_parent) return std::unexpected(staging_parent.error());
 
-  auto unpacked = unpack_package(package.bytes(), staging->new_bundle(), [this] { stage("entry"); });
-  if (!unpacked) return std::unexpected(unpacked.error());
-  // mkdtemp made the directory 0700; the new bundle gets the old one's bits.
-  fs::permissions(staging->new_bundle(), static_cast<fs::perms>(bundle_stat.st_mode & 0777),
-                  fs::perm_options::replace, ec);
-  if (ec) return std::unexpected(fs_error("set the permissions of", staging->new_bundle(), ec));
-  stage("unpacked");
+  const InstallPlace place{*bundle_parent, bundle.filename().string(), *staging_parent,
+                           opt.executable_name, InstallOwner::user};
+  const InstallHooks hooks{opt.exchange, opt.move, opt.on_stage};
+  auto installed = install_package(package.bytes(), place, hooks);
+  if (installed) return {};
+  // Refused for want of permission after all (a file system that says so
+  // only when asked): the administrator can still do it.
+  if (installed.error().not_permitted) return install_as_administrator(package, bundle, temp_root);
+  return std::unexpected(installed.error().message);
+}
 
-  auto checked = check_unpacked_bundle(staging->new_bundle());
-  if (!checked) return std::unexpected(checked.error());
-  auto startable = check_bundle_executable(staging->new_bundle(), opt.executable_name);
-  if (!startable) return std::unexpected(startable.error());
-  stage("checked");
-
-  SwapOperations ops = default_swap_operations(
-      opt.admin_helper.empty() ? installed_admin_helper() : opt.admin_helper);
-  if (opt.run_privileged) ops.run_privileged = opt.run_privileged;
-  if (opt.exchange) ops.exchange = opt.exchange;
-  if (opt.move) ops.move = opt.move;
-  auto swapped = swap_bundle(staging->new_bundle(), bundle, staging->previous_dir(),
-                             root->on_bundle_mount, ops);
-  if (!swapped) {
-    if (swapped.error().previous_left_aside) staging->keep_previous();
-    return std::unexpected(swapped.error().message);
+std::expected<void, std::string> Updater::install_as_administrator(
+    const VerifiedPackage& package, const fs::path& bundle, const fs::path& temp_root) const {
+  const InstallOptions& opt = config_.install;
+  const fs::path admin_bundle = opt.admin_bundle.empty() ? system_bundle() : opt.admin_bundle;
+  if (!same_file(bundle, admin_bundle)) {
+    return std::unexpected("the app at " + bundle.string() +
+                           " is not yours to change, and the administrator can update only the "
+                           "app at " + admin_bundle.string());
   }
-  stage("swapped");
-
-  // Marks the bundle as changed for whatever watches it; failure is harmless.
-  (void)touch_path(bundle);
-  stage("touched");
-  return {};  // the staging area removes the old bundle and itself
+  // The package and its signature as files for the helper, which verifies
+  // them again as root: the user's side hands over nothing it did not
+  // verify, and root trusts nothing the user hands over.
+  auto temp = open_directory(temp_root);
+  if (!temp) return std::unexpected(temp.error());
+  remove_leftovers(temp->fd.get(), geteuid());
+  auto files = StagingDir::create(*temp, InstallOwner::user);
+  if (!files) return std::unexpected(files.error());
+  if (auto r = write_new_file(files->fd(), files->path(), "package", package.bytes()); !r) return r;
+  if (auto r = write_new_file(files->fd(), files->path(), "signature", package.signature()); !r) {
+    return r;
+  }
+  const fs::path helper = opt.admin_helper.empty() ? installed_admin_helper() : opt.admin_helper;
+  const auto run_privileged = opt.run_privileged ? opt.run_privileged : run_with_pkexec;
+  const PrivilegedRun run =
+      run_privileged({helper.string(), (files->path() / "package").string(),
+                      (files->path() / "signature").string(), package.version()});
+  if (run.status == kHelperInstalled) return {};
+  std::string kept_at = run.output;
+  while (!kept_at.empty() && (kept_at.back() == '\n' || kept_at.back() == '\r')) kept_at.pop_back();
+  struct stat st {};
+  if (run.status == kHelperOldBundleKept && !kept_at.empty() && lstat(bundle.c_str(), &st) != 0) {
+    return std::unexpected(kept_bundle_text(kept_at));
+  }
+  return std::unexpected(std::string(kAdminMoveFailed));
 }
 
 }  // namespace murravine::self_updater

@@ -4,9 +4,9 @@
 // Both calls block and are meant for a worker thread; they share nothing but
 // the read-only configuration, so one Updater may serve both at once. The
 // install runs in stages that hand their result to the next:
-//   download -> verify -> clear leftovers of interrupted installs -> stage
-//   (temporary directories) -> unpack -> check the unpacked tree -> swap ->
-//   touch -> clean up.
+//   download -> verify -> the install of install.h, where the user may
+//   replace the bundle; else the administrator's helper, which verifies
+//   the package once more as root and runs the same install.
 // Nothing on disk changes before the signature has been verified.
 #pragma once
 
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/self_updater/http_client.h"
+#include "platform/self_updater/install.h"
 #include "platform/self_updater/package_verify.h"
 #include "platform/self_updater/platform_keys.h"
 #include "platform/self_updater/privileged_runner.h"
@@ -31,6 +32,7 @@ namespace murravine::self_updater {
 
 inline constexpr std::string_view kNoValidRelease =
     "Could not fetch a valid release JSON from the remote";
+inline constexpr std::string_view kAdminMoveFailed = "Failed to move the new app into place";
 
 struct InstallOptions {
   // The installed application bundle (the directory holding "Contents").
@@ -44,17 +46,18 @@ struct InstallOptions {
   // The administrator helper; empty: installed_admin_helper(), the path
   // it is installed at.
   std::filesystem::path admin_helper;
+  // The one bundle the administrator helper replaces; empty:
+  // system_bundle(), the path the helper is built for.
+  std::filesystem::path admin_bundle;
   // Runs the helper with administrator rights; empty: through pkexec.
   std::function<PrivilegedRun(const std::vector<std::string>&)> run_privileged;
   // Replacements of the directory exchange and the rename, for tests; empty:
-  // the real system calls.
-  std::function<std::error_code(const std::filesystem::path&, const std::filesystem::path&)>
-      exchange;
-  std::function<std::error_code(const std::filesystem::path&, const std::filesystem::path&)>
-      move;
-  // Called as each stage completes: "downloaded", "verified", "staged",
-  // "entry" (after every unpacked entry), "unpacked", "checked", "swapped",
-  // "touched". Tests use it to stop or kill an install at a known point.
+  // the real system calls (see InstallHooks).
+  InstallHooks::Rename exchange;
+  InstallHooks::Rename move;
+  // Called as each stage completes: "downloaded", "verified", then the
+  // stages of install_package. Tests use it to stop or kill an install at a
+  // known point.
   std::function<void(std::string_view stage)> on_stage;
 };
 
@@ -99,6 +102,9 @@ class Updater {
  private:
   explicit Updater(UpdaterConfig config) : config_(std::move(config)) {}
   void stage(std::string_view name) const;
+  std::expected<void, std::string> install_as_administrator(const VerifiedPackage& package,
+                                                            const std::filesystem::path& bundle,
+                                                            const std::filesystem::path& temp_root) const;
 
   UpdaterConfig config_;
 };

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/base64/base64.h"
+#include "test_key.h"
 
 namespace murravine::self_updater {
 
@@ -15,7 +16,8 @@ test::TempDir* InstallFixture::keys_dir_ = nullptr;
 void InstallFixture::SetUpTestSuite() {
   if (keys_dir_) return;
   keys_dir_ = new test::TempDir("updater-keys");
-  signer_ = new test::KeyPair(test::make_key_pair(keys_dir_->path(), "signer"));
+  // The build's test key, which the test-key administrator helper trusts.
+  signer_ = new test::KeyPair(test::build_test_key());
   other_ = new test::KeyPair(test::make_key_pair(keys_dir_->path(), "other"));
 }
 
@@ -29,7 +31,7 @@ void InstallFixture::TearDownTestSuite() {
 
 std::vector<test::TarEntry> InstallFixture::old_files() {
   return {test::file("Contents/MacOS/murravine", "old binary", 0755),
-          test::file("Contents/Info.plist", "old plist"),
+          test::file("Contents/Info.plist", test::info_plist("0.9.0")),
           test::file("Contents/Resources/old-only.txt", "gone after the update")};
 }
 
@@ -112,6 +114,8 @@ UpdaterConfig InstallFixture::config() const {
   c.install.bundle = bundle_;
   c.install.temp_root = temp_root_;
   c.install.executable_name = "murravine";
+  // The fixture's bundle stands for the system-wide one.
+  c.install.admin_bundle = bundle_;
   // No test may reach pkexec.
   c.install.run_privileged = [](const std::vector<std::string>&) {
     ADD_FAILURE() << "the administrator helper was run";

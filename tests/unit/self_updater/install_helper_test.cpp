@@ -1,11 +1,13 @@
-// The administrator helper, run for real: the program murravine-install-update
-// as root (in a user namespace) on a tree that another user id staged.
+// The administrator helper, run for real: the test-key build of
+// murravine-install-update as root (in a user namespace) on a package and a
+// signature that another user id handed over.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,10 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "namespace_root.h"
+#include "minisign_tool.h"
+#include "package_builder.h"
+#include "platform/base64/base64.h"
 #include "platform/self_updater/install_helper/install_helper.h"
-#include "platform/self_updater/staging.h"
+#include "private_mounts.h"
 #include "temp_dir.h"
+#include "test_key.h"
 #include "tree_snapshot.h"
 
 namespace murravine::self_updater {
@@ -30,17 +35,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The user who staged the update: neither root nor the owner of anything else.
-constexpr uid_t kStager = 4242;
-const std::string kHelper = MURRAVINE_INSTALL_HELPER_PROGRAM;
-
-struct Entry {
-  std::string path;
-  char kind;                // 'd' directory, 'f' file, 'l' symbolic link
-  unsigned mode;            // as staged
-  std::string content;      // file content or link target
-  unsigned installed_mode;  // what the installed copy must have
-};
+// The user who asked for the update: neither root nor the owner of anything else.
+constexpr uid_t kUser = 4242;
 
 std::string bytes(std::size_t n) {
   std::string out(n, '\0');
@@ -52,75 +48,56 @@ std::string bytes(std::size_t n) {
   return out;
 }
 
-// A tree as a user may stage it: group/other write, set-id and sticky bits,
-// a private file, a link inside, and a file larger than one copy chunk of a
-// small buffer.
-const std::vector<Entry>& staged_entries() {
+// An entry of the package and what the installed copy must have of it.
+struct Entry {
+  test::TarEntry tar;
+  unsigned installed_mode;  // 0 for links
+};
+
+// A package as a release could make it: group/other write, set-id bits, a
+// private file, a link inside, and a file larger than one copy chunk.
+const std::vector<Entry>& package_entries() {
   static const std::vector<Entry> entries = {
-      {"Contents", 'd', 0755, "", 0755},
-      {"Contents/MacOS", 'd', 0775, "", 0755},
-      {"Contents/MacOS/murravine", 'f', 0755, "new binary", 0755},
-      {"Contents/MacOS/tool", 'f', 06775, "set-id tool", 0755},
-      {"Contents/Info.plist", 'f', 0664, "new plist", 0644},
-      {"Contents/Resources", 'd', 0777, "", 0755},
-      {"Contents/Resources/data.bin", 'f', 0666, bytes(300 * 1024), 0644},
-      {"Contents/Resources/private.txt", 'f', 0600, "private", 0600},
-      {"Contents/Resources/empty", 'f', 0644, "", 0644},
-      {"Contents/Resources/shared", 'd', 01777, "", 0755},
-      {"Contents/Resources/shared/note", 'f', 0646, "note", 0644},
-      {"Contents/Frameworks", 'd', 02755, "", 0755},
-      {"Contents/Frameworks/Current", 'l', 0, "../Resources", 0},
+      {test::directory("Contents"), 0755},
+      {test::directory("Contents/MacOS", 0775), 0755},
+      {test::file("Contents/MacOS/murravine", "new binary", 0755), 0755},
+      {test::file("Contents/MacOS/tool", "set-id tool", 06775), 0755},
+      {test::file("Contents/Info.plist", test::info_plist("1.0.0"), 0664), 0644},
+      {test::directory("Contents/Resources", 0777), 0755},
+      {test::file("Contents/Resources/data.bin", bytes(300 * 1024), 0666), 0644},
+      {test::file("Contents/Resources/private.txt", "private", 0600), 0600},
+      {test::file("Contents/Resources/empty", "", 0644), 0644},
+      {test::directory("Contents/Frameworks", 02755), 0755},
+      {test::symlink("Contents/Frameworks/Current", "../Resources"), 0},
   };
   return entries;
 }
 
-const std::vector<Entry>& old_entries() {
-  static const std::vector<Entry> entries = {
-      {"Contents", 'd', 0755, "", 0755},
-      {"Contents/MacOS", 'd', 0755, "", 0755},
-      {"Contents/MacOS/murravine", 'f', 0755, "old binary", 0755},
-      {"Contents/Info.plist", 'f', 0644, "old plist", 0644},
-      {"Contents/Resources", 'd', 0755, "", 0755},
-      {"Contents/Resources/old-only.txt", 'f', 0644, "gone after the update", 0644},
-  };
-  return entries;
+// The package of `entries` below "Murravine.app/", in this order.
+std::string package_of(std::vector<test::TarEntry> entries) {
+  std::vector<test::TarEntry> all = {test::directory("Murravine.app")};
+  for (auto& e : entries) {
+    e.path = "Murravine.app/" + e.path;
+    if (e.kind == test::TarEntry::Kind::hardlink) e.link_target = "Murravine.app/" + e.link_target;
+    all.push_back(std::move(e));
+  }
+  return test::make_tar(all);
 }
 
-// Changes the owner of `root` and of everything below it, links included.
-void chown_tree(const fs::path& root, uid_t uid) {
-  ASSERT_EQ(lchown(root.c_str(), uid, uid), 0) << root << ": " << std::strerror(errno);
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    ASSERT_EQ(lchown(e.path().c_str(), uid, uid), 0) << e.path() << ": " << std::strerror(errno);
-  }
+std::string standard_package() {
+  std::vector<test::TarEntry> entries;
+  for (const auto& e : package_entries()) entries.push_back(e.tar);
+  return package_of(entries);
 }
 
-// Makes the tree at `root` (mode 0700 at the top, as a fresh mkdtemp
-// directory), owned by `owner`. Modes are set after the owner: chown drops
-// set-id bits.
-void make_tree(const fs::path& root, const std::vector<Entry>& entries, uid_t owner) {
-  fs::create_directories(root);
-  for (const auto& e : entries) {
-    if (e.kind == 'd') fs::create_directories(root / e.path);
-    if (e.kind == 'f') test::write_file(root / e.path, e.content);
-    if (e.kind == 'l') fs::create_symlink(e.content, root / e.path);
-  }
-  chown_tree(root, owner);
-  ASSERT_EQ(chmod(root.c_str(), 0700), 0);
-  for (const auto& e : entries) {
-    if (e.kind != 'l') {
-      ASSERT_EQ(chmod((root / e.path).c_str(), e.mode), 0) << e.path;
-    }
-  }
-}
-
-test::Tree installed_tree(const std::vector<Entry>& entries) {
+test::Tree installed_tree() {
   test::Tree tree;
-  for (const auto& e : entries) {
+  for (const auto& e : package_entries()) {
     char mode[16];
     std::snprintf(mode, sizeof mode, "%o", e.installed_mode);
-    if (e.kind == 'd') tree[e.path] = std::string("dir ") + mode;
-    if (e.kind == 'f') tree[e.path] = test::describe_file(e.installed_mode, e.content);
-    if (e.kind == 'l') tree[e.path] = "link " + e.content;
+    if (e.tar.kind == test::TarEntry::Kind::directory) tree[e.tar.path] = std::string("dir ") + mode;
+    if (e.tar.kind == test::TarEntry::Kind::file) tree[e.tar.path] = test::describe_file(e.installed_mode, e.tar.content);
+    if (e.tar.kind == test::TarEntry::Kind::symlink) tree[e.tar.path] = "link " + e.tar.link_target;
   }
   return tree;
 }
@@ -135,6 +112,15 @@ test::Tree readable(test::Tree tree) {
     }
   }
   return tree;
+}
+
+// Changes the owner of `root` and of everything below it, links included.
+void chown_tree(const fs::path& root, uid_t uid) {
+  ASSERT_EQ(lchown(root.c_str(), uid, uid), 0) << root << ": " << std::strerror(errno);
+  if (!fs::is_directory(fs::symlink_status(root))) return;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    ASSERT_EQ(lchown(e.path().c_str(), uid, uid), 0) << e.path() << ": " << std::strerror(errno);
+  }
 }
 
 // Entries of `root` (itself included) that are not root's or that others
@@ -162,17 +148,6 @@ std::vector<std::string> not_root_only(const fs::path& root) {
   return findings;
 }
 
-// The owners of every entry of `root`: path -> uid.
-std::map<std::string, uid_t> owners(const fs::path& root) {
-  std::map<std::string, uid_t> out;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    struct stat st {};
-    lstat(e.path().c_str(), &st);
-    out[e.path().lexically_relative(root).string()] = st.st_uid;
-  }
-  return out;
-}
-
 std::set<std::string> names_in(const fs::path& dir) {
   std::set<std::string> out;
   for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
@@ -185,28 +160,66 @@ unsigned mode_of(const fs::path& p) {
   return st.st_mode & 07777;
 }
 
+uid_t owner_of(const fs::path& p) {
+  struct stat st {};
+  lstat(p.c_str(), &st);
+  return st.st_uid;
+}
+
+const std::string kSignedFor = "timestamp:1700000000\tfile:Murravine.tar.gz\tversion:";
+
 class InstallHelperTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    if (!other_key_dir_) {
+      other_key_dir_ = new test::TempDir("helper-keys");
+      other_key_ = new test::KeyPair(test::make_key_pair(other_key_dir_->path(), "other"));
+    }
+  }
+
   void SetUp() override {
     if (geteuid() != 0) {
-      GTEST_SKIP() << "needs root: the staged tree belongs to another user id (chown), and the "
-                      "helper runs as root in a user namespace that maps every id";
+      GTEST_SKIP() << "needs root: the files belong to another user id (chown), and the helper "
+                      "runs as root in a user namespace that maps every id";
     }
-    make_bundle(bundle_);
-    make_tree(staged_, staged_entries(), kStager);
+    fs::create_directories(apps_);
+    ASSERT_EQ(chmod(apps_.c_str(), 0755), 0);
+    make_bundle();
+    hand_over(standard_package(), "1.0.0");
   }
 
-  // An installed bundle (mode 0775: the copy must drop the group write).
-  void make_bundle(const fs::path& at) {
-    make_tree(at, old_entries(), 0);
-    ASSERT_EQ(chmod(at.c_str(), 0775), 0);
-    old_tree_ = test::snapshot(at);
+  // The installed bundle, version 0.9.0, root's (mode 0775: the install
+  // must drop the group write).
+  void make_bundle() {
+    test::write_file(bundle_ / "Contents/MacOS/murravine", "old binary");
+    test::write_file(bundle_ / "Contents/Info.plist", test::info_plist("0.9.0"));
+    test::write_file(bundle_ / "Contents/Resources/old-only.txt", "gone after the update");
+    ASSERT_EQ(chmod((bundle_ / "Contents/MacOS/murravine").c_str(), 0755), 0);
+    ASSERT_EQ(chmod(bundle_.c_str(), 0775), 0);
+    old_tree_ = test::snapshot(bundle_);
   }
 
-  test::NamespaceRun run_helper(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {kHelper};
-    argv.insert(argv.end(), args.begin(), args.end());
-    auto run = test::run_program_as_namespace_root(argv);
+  // The files the user's side hands over: `package`, signed for
+  // `signed_version` with `key`, in a directory of the user's.
+  void hand_over(const std::string& package, const std::string& signed_version,
+                 const test::KeyPair& key = test::build_test_key()) {
+    fs::remove_all(user_dir_);
+    fs::create_directories(user_dir_);
+    test::write_file(package_, package);
+    const std::string signature = test::sign_file(key, package_, kSignedFor + signed_version);
+    test::write_file(signature_, base64::encode(signature));
+    fs::remove(package_.string() + ".minisig");
+    chown_tree(user_dir_, kUser);
+    ASSERT_EQ(chmod(user_dir_.c_str(), 0700), 0);
+  }
+
+  std::vector<std::string> args(const std::string& version = "1.0.0") const {
+    return {package_.string(), signature_.string(), version};
+  }
+
+  test::NamespaceRun run_helper(const std::vector<std::string>& argv,
+                                const std::function<void()>& before_exec = {}) {
+    auto run = test::run_testkey_helper(argv, apps_, before_exec);
     if (!run) {
       ADD_FAILURE() << run.error();
       return {};
@@ -215,90 +228,138 @@ class InstallHelperTest : public ::testing::Test {
   }
 
   // What an install that changes nothing must leave.
-  void expect_untouched(const fs::path& bundle, const fs::path& parent) {
-    EXPECT_EQ(readable(test::snapshot(bundle)), readable(old_tree_));
-    EXPECT_EQ(mode_of(bundle), 0775u);
-    for (const auto& [path, uid] : owners(bundle)) EXPECT_EQ(uid, 0u) << path;
-    for (const auto& name : names_in(parent)) {
-      EXPECT_FALSE(name.starts_with("murravine-")) << "left beside the bundle: " << name;
-    }
+  void expect_untouched() {
+    EXPECT_EQ(readable(test::snapshot(bundle_)), readable(old_tree_));
+    EXPECT_EQ(mode_of(bundle_), 0775u);
+    EXPECT_EQ(names_in(apps_), std::set<std::string>{"Murravine.app"});
   }
+
+  static test::TempDir* other_key_dir_;
+  static test::KeyPair* other_key_;
 
   test::TempDir dir_{"helper"};
   const fs::path apps_ = dir_ / "apps";
   const fs::path bundle_ = apps_ / "Murravine.app";
-  const fs::path staged_ = dir_ / "user-tmp" / "murravine-update-uSer01" / "Murravine.app";
+  const fs::path user_dir_ = dir_ / "user-tmp" / "murravine-update-uSer01";
+  const fs::path package_ = user_dir_ / "package";
+  const fs::path signature_ = user_dir_ / "signature";
   test::Tree old_tree_;
 };
 
-TEST_F(InstallHelperTest, InstallsARootOwnedCopyOfTheUsersTree) {
+test::TempDir* InstallHelperTest::other_key_dir_ = nullptr;
+test::KeyPair* InstallHelperTest::other_key_ = nullptr;
+
+TEST_F(InstallHelperTest, InstallsARootOwnedCopyOfTheSignedPackage) {
   // As the former administrator road left it: the bundle the user's.
-  chown_tree(bundle_, kStager);
+  chown_tree(bundle_, kUser);
   // A set-group-id directory hands its group (the user's) down to whatever
   // is created in it: only an explicit owner change makes the copy root's.
-  ASSERT_EQ(chown(apps_.c_str(), 0, kStager), 0);
+  ASSERT_EQ(chown(apps_.c_str(), 0, kUser), 0);
   ASSERT_EQ(chmod(apps_.c_str(), 02755), 0);
-  const test::Tree staged_before = test::snapshot(staged_);
+  const std::string package_before = test::read_file(package_);
 
-  const auto run = run_helper({staged_.string(), bundle_.string()});
+  const auto run = run_helper(args());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(readable(test::snapshot(bundle_)), readable(installed_tree(staged_entries())));
+  EXPECT_EQ(readable(test::snapshot(bundle_)), readable(installed_tree()));
   EXPECT_EQ(mode_of(bundle_), 0755u) << "the bundle's mode without group write";
   EXPECT_EQ(not_root_only(bundle_), std::vector<std::string>{});
   EXPECT_EQ(names_in(apps_), std::set<std::string>{"Murravine.app"});
-  // The user's tree is read, never changed.
-  EXPECT_EQ(readable(test::snapshot(staged_)), readable(staged_before));
-  for (const auto& [path, uid] : owners(staged_)) EXPECT_EQ(uid, kStager) << path;
+  // The user's files are read, never changed.
+  EXPECT_EQ(test::read_file(package_), package_before);
+  EXPECT_EQ(owner_of(package_), kUser);
 }
 
-// Every path is one argument, used as a path: nothing in a name is run or
-// split, whatever a shell would make of it.
-TEST_F(InstallHelperTest, PathsWithShellCharactersArePlainPaths) {
-  const fs::path marker = dir_ / "ran";
-  const std::string touch = "touch " + marker.string();
-  const fs::path odd = dir_ / ("Apps $(" + touch + ") `" + touch + "` ';" + touch + ";' \"q\" -rf *");
-  const fs::path bundle = odd / "Murravine.app";
-  const fs::path staged = odd / "new app $(id) && x" / "Murravine.app";
-  make_bundle(bundle);
-  make_tree(staged, staged_entries(), kStager);
-
-  const auto run = run_helper({staged.string(), bundle.string()});
+// Entry names are the package's bytes whatever the locale: pkexec gives the
+// helper none, which is the C locale.
+TEST_F(InstallHelperTest, NonAsciiNamesInstallInTheCLocale) {
+  std::vector<test::TarEntry> entries;
+  for (const auto& e : package_entries()) entries.push_back(e.tar);
+  entries.push_back(test::file("Contents/Resources/caf\xc3\xa9.txt", "accent"));
+  hand_over(package_of(entries), "1.0.0");
+  const auto run = run_helper(args());
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_FALSE(fs::exists(marker));
-  EXPECT_EQ(readable(test::snapshot(bundle)), readable(installed_tree(staged_entries())));
-  EXPECT_EQ(names_in(odd), (std::set<std::string>{"Murravine.app", "new app $(id) && x"}));
+  EXPECT_EQ(test::read_file(bundle_ / "Contents/Resources/caf\xc3\xa9.txt"), "accent");
+}
+
+// pkexec passes the caller's limits on; the helper sets its own, so that a
+// small file-size or descriptor limit cannot make it fail halfway.
+TEST_F(InstallHelperTest, TheCallersLimitsDoNotApply) {
+  const auto run = run_helper(args(), [] {
+    // Soft limits: in a user namespace even root may not raise a hard one.
+    const rlimit small_files{4096, RLIM_INFINITY};
+    rlimit few_descriptors{};
+    getrlimit(RLIMIT_NOFILE, &few_descriptors);
+    few_descriptors.rlim_cur = 8;
+    setrlimit(RLIMIT_FSIZE, &small_files);
+    setrlimit(RLIMIT_NOFILE, &few_descriptors);
+  });
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readable(test::snapshot(bundle_)), readable(installed_tree()));
+}
+
+// The signals a caller or its terminal could send wait until the helper has
+// ended, and the limits are the helper's own.
+TEST_F(InstallHelperTest, SignalsAreHeldAndLimitsAreItsOwn) {
+  const auto run = test::run_as_namespace_root([] {
+    const rlimit tiny{1, RLIM_INFINITY};
+    setrlimit(RLIMIT_CPU, &tiny);
+    if (!prepare_helper_process().empty()) return 1;
+    for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGTSTP, SIGXCPU, SIGXFSZ, SIGPIPE}) raise(s);
+    rlimit cpu{};
+    getrlimit(RLIMIT_CPU, &cpu);
+    std::printf("alive %s\n", cpu.rlim_cur == RLIM_INFINITY ? "unlimited" : "limited");
+    std::fflush(stdout);
+    return 0;
+  });
+  ASSERT_TRUE(run.has_value()) << run.error();
+  EXPECT_EQ(run->status, 0);
+  EXPECT_EQ(run->out, "alive unlimited\n");
+}
+
+TEST_F(InstallHelperTest, ALinkInPlaceOfTheBundleIsRefused) {
+  fs::rename(bundle_, apps_ / "Real.app");
+  fs::create_directory_symlink("Real.app", bundle_);
+  const auto run = run_helper(args());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("the installed app is not a directory"), std::string::npos) << run.err;
+  EXPECT_EQ(readable(test::snapshot(apps_ / "Real.app")), readable(old_tree_));
+  EXPECT_TRUE(fs::is_symlink(bundle_));
 }
 
 TEST_F(InstallHelperTest, FullFileSystemLeavesTheOldBundle) {
   const fs::path small = dir_ / "small";
   fs::create_directories(small);
-  // The staged tree (over 300 KiB) cannot fit beside the bundle.
+  // The package (over 300 KiB unpacked) cannot fit beside the bundle.
   test::PrivateTmpfs tmpfs(small, "size=256k,mode=0755");
   ASSERT_EQ(tmpfs.error(), "");
-  const fs::path bundle = small / "Murravine.app";
-  make_bundle(bundle);
+  fs::copy(bundle_, small / "Murravine.app", fs::copy_options::recursive);
+  ASSERT_EQ(chmod((small / "Murravine.app").c_str(), 0775), 0);
 
-  const auto run = run_helper({staged_.string(), bundle.string()});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("Contents/Resources/data.bin: No space left on device"), std::string::npos)
-      << run.err;
-  EXPECT_EQ(run.out, "");
-  expect_untouched(bundle, small);
+  auto run = test::run_testkey_helper(args(), small);
+  ASSERT_TRUE(run.has_value()) << run.error();
+  EXPECT_EQ(run->status, 1);
+  EXPECT_NE(run->err.find("No space left on device"), std::string::npos) << run->err;
+  EXPECT_EQ(run->out, "");
+  EXPECT_EQ(readable(test::snapshot(small / "Murravine.app")), readable(old_tree_));
   EXPECT_EQ(names_in(small), std::set<std::string>{"Murravine.app"});
 }
 
-// Directories that killed runs left beside the bundle go; nothing else does.
+// Directories that killed runs left beside the bundle go; nothing else does:
+// not another user's, not a locked one, not an old bundle kept aside.
 TEST_F(InstallHelperTest, RemovesOnlyItsOwnUnlockedLeftovers) {
   struct Leftover {
     std::string name;
-    enum { root_dir, user_dir, root_file, link } kind;
+    enum { root_dir, empty_root_dir, user_dir, root_file, link } kind;
     bool removed;
   };
   const std::vector<Leftover> leftovers = {
       {"murravine-update-Ab12Cd", Leftover::root_dir, true},
-      {"murravine-previous-Zz99y0", Leftover::root_dir, true},
+      {"murravine-previous-Zz99y0", Leftover::empty_root_dir, true},
+      // Earlier versions kept an old bundle that could not go back here.
+      {"murravine-previous-Kept01", Leftover::root_dir, false},
+      {"Murravine.app.old-Kept02", Leftover::root_dir, false},
       {"murravine-update-L0cked", Leftover::root_dir, false},  // locked below
       {"murravine-update-Us3r42", Leftover::user_dir, false},
       {"murravine-update-Ab12C", Leftover::root_dir, false},
@@ -315,18 +376,19 @@ TEST_F(InstallHelperTest, RemovesOnlyItsOwnUnlockedLeftovers) {
     const fs::path p = apps_ / l.name;
     if (l.kind == Leftover::root_file) test::write_file(p, "file");
     if (l.kind == Leftover::link) fs::create_directory_symlink(elsewhere, p);
+    if (l.kind == Leftover::empty_root_dir) fs::create_directory(p);
     if (l.kind == Leftover::root_dir || l.kind == Leftover::user_dir) {
       // As a killed run leaves it: a partial bundle, read-only parts too.
       test::write_file(p / "Murravine.app/Contents/MacOS/murravine", "partial");
       ASSERT_EQ(chmod((p / "Murravine.app/Contents").c_str(), 0555), 0);
     }
-    if (l.kind == Leftover::user_dir) chown_tree(p, kStager);
+    if (l.kind == Leftover::user_dir) chown_tree(p, kUser);
   }
   const int held = open((apps_ / "murravine-update-L0cked").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
 
-  const auto run = run_helper({staged_.string(), bundle_.string()});
+  const auto run = run_helper(args());
   close(held);
   EXPECT_EQ(run.status, 0) << run.err;
   std::set<std::string> expected = {"Murravine.app"};
@@ -335,113 +397,198 @@ TEST_F(InstallHelperTest, RemovesOnlyItsOwnUnlockedLeftovers) {
   }
   EXPECT_EQ(names_in(apps_), expected);
   EXPECT_EQ(test::read_file(elsewhere / "keep"), "keep");
-  EXPECT_EQ(test::read_file(apps_ / "murravine-update-Us3r42/Murravine.app/Contents/MacOS/murravine"),
+  EXPECT_EQ(test::read_file(apps_ / "Murravine.app.old-Kept02/Murravine.app/Contents/MacOS/murravine"),
             "partial");
-  EXPECT_EQ(readable(test::snapshot(bundle_)), readable(installed_tree(staged_entries())));
+  EXPECT_EQ(readable(test::snapshot(bundle_)), readable(installed_tree()));
 }
 
 // ------------------------------------------------------------ refusals
 
-struct Paths {
-  fs::path dir, apps, bundle, staged;
-};
+class InstallHelperRefusal;
 
 struct Refusal {
   std::string name;
-  std::function<void(const Paths&)> prepare;
-  std::function<std::vector<std::string>(const Paths&)> args;
+  // Changes the files or the bundle's directory; returns the arguments.
+  std::function<std::vector<std::string>(InstallHelperRefusal&)> prepare;
   std::string reason;  // part of the line on standard error
 };
 
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
 class InstallHelperRefusal : public InstallHelperTest,
-                             public ::testing::WithParamInterface<Refusal> {};
+                             public ::testing::WithParamInterface<Refusal> {
+ public:
+  // What the table's lambdas need of the fixture.
+  std::vector<std::string> standard_args(const std::string& version = "1.0.0") const { return args(version); }
+  void hand_over_package(const std::string& package, const std::string& version,
+                         bool other_key = false) {
+    hand_over(package, version, other_key ? *other_key_ : test::build_test_key());
+  }
+  const fs::path& apps() const { return apps_; }
+  const fs::path& user_dir() const { return user_dir_; }
+  const fs::path& package() const { return package_; }
+  const fs::path& signature() const { return signature_; }
+};
 
-std::vector<std::string> staged_and_bundle(const Paths& p) {
-  return {p.staged.string(), p.bundle.string()};
+// The standard package with `extra` entries added.
+std::string package_with(const std::vector<test::TarEntry>& extra) {
+  std::vector<test::TarEntry> entries;
+  for (const auto& e : package_entries()) entries.push_back(e.tar);
+  entries.insert(entries.end(), extra.begin(), extra.end());
+  return package_of(entries);
 }
 
-void add_staged_link(const Paths& p, const std::string& at, const std::string& target) {
-  fs::create_symlink(target, p.staged / at);
-  ASSERT_EQ(lchown((p.staged / at).c_str(), kStager, kStager), 0);
+// A file of the user's named `name` in the user's directory.
+fs::path users(InstallHelperRefusal& t, const std::string& name) {
+  const fs::path p = t.user_dir() / name;
+  return p;
 }
 
 const std::vector<Refusal> kRefusals = {
-    {"fifo",
-     [](const Paths& p) {
-       ASSERT_EQ(mkfifo((p.staged / "Contents/Resources/pipe").c_str(), 0644), 0);
-       ASSERT_EQ(lchown((p.staged / "Contents/Resources/pipe").c_str(), kStager, kStager), 0);
+    {"signed_with_another_key",
+     [](InstallHelperRefusal& t) {
+       t.hand_over_package(standard_package(), "1.0.0", true);
+       return t.standard_args();
      },
-     staged_and_bundle, "a special file: Contents/Resources/pipe"},
-    {"device",
-     [](const Paths& p) {
-       ASSERT_EQ(mknod((p.staged / "Contents/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+     "The signature was created with a different key than the one provided"},
+    {"signed_for_another_version",
+     [](InstallHelperRefusal& t) { return t.standard_args("1.0.1"); },
+     "signed for version 1.0.0 but the update endpoint announced version 1.0.1"},
+    {"same_version_as_installed",
+     [](InstallHelperRefusal& t) {
+       t.hand_over_package(standard_package(), "0.9.0");
+       return t.standard_args("0.9.0");
      },
-     staged_and_bundle, "a special file: Contents/null"},
+     "version 0.9.0 is not newer than the installed version 0.9.0"},
+    {"older_than_installed",
+     [](InstallHelperRefusal& t) {
+       t.hand_over_package(standard_package(), "0.8.5");
+       return t.standard_args("0.8.5");
+     },
+     "version 0.8.5 is not newer than the installed version 0.9.0"},
+    {"package_changed_after_signing",
+     [](InstallHelperRefusal& t) {
+       std::string bytes = test::read_file(t.package());
+       bytes[bytes.size() / 2] ^= 0x01;
+       test::write_file(t.package(), bytes);
+       return t.standard_args();
+     },
+     "The signature verification failed"},
+    {"package_is_a_link",
+     [](InstallHelperRefusal& t) {
+       fs::create_symlink(t.package(), users(t, "link"));
+       return std::vector<std::string>{users(t, "link"), t.signature(), "1.0.0"};
+     },
+     "the package is a symbolic link"},
+    {"signature_is_a_link",
+     [](InstallHelperRefusal& t) {
+       fs::create_symlink(t.signature(), users(t, "link"));
+       return std::vector<std::string>{t.package(), users(t, "link"), "1.0.0"};
+     },
+     "the signature is a symbolic link"},
+    {"package_is_a_fifo",
+     [](InstallHelperRefusal& t) {
+       EXPECT_EQ(mkfifo(users(t, "fifo").c_str(), 0644), 0);
+       return std::vector<std::string>{users(t, "fifo"), t.signature(), "1.0.0"};
+     },
+     "the package is not a regular file"},
+    {"package_over_the_cap",
+     [](InstallHelperRefusal& t) {
+       // Sparse: the helper refuses it by its size, before reading.
+       const fs::path big = users(t, "big");
+       test::write_file(big, "");
+       fs::resize_file(big, kMaxPackageBytes + 1);
+       return std::vector<std::string>{big, t.signature(), "1.0.0"};
+     },
+     "is larger than 1073741824 bytes"},
+    {"relative_package_path",
+     [](InstallHelperRefusal& t) {
+       return std::vector<std::string>{"package", t.signature(), "1.0.0"};
+     },
+     "the package is not an absolute path"},
+    {"not_a_version",
+     [](InstallHelperRefusal& t) { return t.standard_args("latest"); }, "\"latest\" is not a version"},
+    {"extra_path_argument",
+     [](InstallHelperRefusal& t) {
+       auto a = t.standard_args();
+       a.push_back((t.apps() / "Other.app").string());
+       return a;
+     },
+     "usage"},
+    {"missing_argument",
+     [](InstallHelperRefusal& t) {
+       return std::vector<std::string>{t.package(), t.signature()};
+     },
+     "usage"},
+    {"bundle_directory_is_the_users",
+     [](InstallHelperRefusal& t) {
+       EXPECT_EQ(chown(t.apps().c_str(), kUser, kUser), 0);
+       return t.standard_args();
+     },
+     "may be changed by others than root"},
+    {"bundle_directory_group_writable",
+     [](InstallHelperRefusal& t) {
+       EXPECT_EQ(chmod(t.apps().c_str(), 0775), 0);
+       return t.standard_args();
+     },
+     "may be changed by others than root"},
+    {"bundle_directory_sticky_and_world_writable",
+     [](InstallHelperRefusal& t) {
+       EXPECT_EQ(chmod(t.apps().c_str(), 01777), 0);
+       return t.standard_args();
+     },
+     "may be changed by others than root"},
     {"link_out_of_the_tree",
-     [](const Paths& p) { add_staged_link(p, "Contents/Resources/etc", "../../../../../../../etc"); },
-     staged_and_bundle, "outside the bundle: Contents/Resources/etc"},
+     [](InstallHelperRefusal& t) {
+       t.hand_over_package(package_with({test::symlink("Contents/Resources/etc", "../../../../etc")}),
+                           "1.0.0");
+       return t.standard_args();
+     },
+     "a symbolic link that points outside the bundle"},
     // Each link alone looks harmless; together they lead one level too high.
     {"links_that_leave_together",
-     [](const Paths& p) {
-       add_staged_link(p, "Contents/Resources/up", "..");
-       add_staged_link(p, "Contents/Resources/esc", "up/../..");
+     [](InstallHelperRefusal& t) {
+       t.hand_over_package(package_with({test::symlink("Contents/Resources/up", ".."),
+                                         test::symlink("Contents/Resources/esc", "up/../..")}),
+                           "1.0.0");
+       return t.standard_args();
      },
-     staged_and_bundle, "outside the bundle: Contents/Resources/esc"},
-    {"bundle_is_a_link",
-     [](const Paths& p) { fs::create_directory_symlink("Murravine.app", p.apps / "Link.app"); },
-     [](const Paths& p) { return std::vector<std::string>{p.staged, p.apps / "Link.app"}; },
-     "the installed app is a symbolic link"},
-    {"staged_is_a_link",
-     [](const Paths& p) { fs::create_directory_symlink(p.staged, p.dir / "staged-link"); },
-     [](const Paths& p) { return std::vector<std::string>{p.dir / "staged-link", p.bundle}; },
-     "the new app is a symbolic link"},
-    {"relative_staged", nullptr,
-     [](const Paths& p) {
-       return std::vector<std::string>{"user-tmp/murravine-update-uSer01/Murravine.app", p.bundle};
+     "resolves outside the bundle: Contents/Resources/esc"},
+    {"fifo_in_the_package",
+     [](InstallHelperRefusal& t) {
+       test::TarEntry fifo = test::file("Contents/Resources/pipe", "");
+       fifo.kind = test::TarEntry::Kind::fifo;
+       t.hand_over_package(package_with({fifo}), "1.0.0");
+       return t.standard_args();
      },
-     "the new app is not an absolute path"},
-    {"relative_bundle", nullptr,
-     [](const Paths& p) { return std::vector<std::string>{p.staged, "apps/Murravine.app"}; },
-     "the installed app is not an absolute path"},
-    {"dot_dot_in_the_bundle_path", nullptr,
-     [](const Paths& p) {
-       return std::vector<std::string>{p.staged, (p.bundle / "Contents" / "..").string()};
+     "a FIFO: Murravine.app/Contents/Resources/pipe"},
+    {"no_program_to_start",
+     [](InstallHelperRefusal& t) {
+       std::vector<test::TarEntry> entries;
+       for (const auto& e : package_entries()) {
+         if (e.tar.path != "Contents/MacOS/murravine") entries.push_back(e.tar);
+       }
+       t.hand_over_package(package_of(entries), "1.0.0");
+       return t.standard_args();
      },
-     "the installed app has \".\" or \"..\" in its path"},
-    {"missing_staged", nullptr,
-     [](const Paths& p) { return std::vector<std::string>{p.dir / "nothing", p.bundle}; },
-     "No such file or directory"},
-    {"staged_without_Contents_MacOS",
-     [](const Paths& p) { fs::remove_all(p.staged / "Contents/MacOS"); }, staged_and_bundle,
-     "the new app has no Contents/MacOS directory"},
-    {"bundle_not_a_bundle", nullptr,
-     [](const Paths& p) { return std::vector<std::string>{p.staged, p.apps}; },
-     "the installed app has no Contents/MacOS directory"},
-    {"same_tree_twice", nullptr,
-     [](const Paths& p) { return std::vector<std::string>{p.bundle, p.bundle}; },
-     "the new app is the installed app"},
-    {"no_arguments", nullptr, [](const Paths&) { return std::vector<std::string>{}; }, "usage"},
-    {"one_argument", nullptr,
-     [](const Paths& p) { return std::vector<std::string>{p.staged}; }, "usage"},
-    {"three_arguments", nullptr,
-     [](const Paths& p) { return std::vector<std::string>{p.staged, p.bundle, p.apps / "aside"}; },
-     "usage"},
+     "no application to start: Contents/MacOS/murravine is missing"},
 };
 
 TEST_P(InstallHelperRefusal, LeavesTheBundleAsItWas) {
-  const Paths paths{dir_.path(), apps_, bundle_, staged_};
-  if (GetParam().prepare) GetParam().prepare(paths);
-  ASSERT_FALSE(HasFatalFailure());
+  const auto argv = GetParam().prepare(*this);
+  ASSERT_FALSE(HasFailure());
 
-  const auto run = run_helper(GetParam().args(paths));
+  const auto run = run_helper(argv);
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find(GetParam().reason), std::string::npos) << run.err;
   ASSERT_FALSE(run.err.empty());
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
-  expect_untouched(bundle_, apps_);
+  EXPECT_EQ(readable(test::snapshot(bundle_)), readable(old_tree_));
+  EXPECT_EQ(mode_of(bundle_), 0775u);
+  for (const auto& name : names_in(apps_)) {
+    EXPECT_FALSE(name.starts_with("murravine-")) << "left beside the bundle: " << name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InstallHelperRefusal, ::testing::ValuesIn(kRefusals),
@@ -456,22 +603,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, InstallHelperRefusal, ::testing::ValuesIn(kRefus
 struct InProcessOutcome {
   int status = -1;
   std::string message;
-  fs::path left_at;
+  fs::path kept_at;
   int moves = 0;
 };
 
 class InstallHelperRenames : public InstallHelperTest {
  protected:
-  InProcessOutcome install_with(HelperRenames renames) {
-    const auto run = test::run_as_namespace_root([&] {
+  InProcessOutcome install_with(InstallHooks hooks) {
+    const std::string key = base64::encode(test::build_test_key().public_key_text);
+    const auto run = test::run_with_system_apps(apps_, [&] {
       int moves = 0;
-      const auto move = renames.move;
-      renames.move = [&](int from_dir, const char* from, int to_dir, const char* to) {
+      const auto move = hooks.move ? hooks.move : real_move;
+      hooks.move = [&](int from_dir, const char* from, int to_dir, const char* to) {
         ++moves;
         return move(from_dir, from, to_dir, to);
       };
-      const HelperOutcome o = install_staged_copy(staged_, bundle_, renames);
-      std::printf("%d\n%s\n%s\n%d\n", o.status, o.left_at.c_str(), o.message.c_str(), moves);
+      const HelperSettings settings{key, test::testkey_system_apps() / "Murravine.app", "murravine"};
+      const auto a = args();
+      const HelperOutcome o = run_install_helper(a, settings, hooks);
+      std::printf("%d\n%s\n%s\n%d\n", o.status, o.kept_at.c_str(), o.message.c_str(), moves);
       std::fflush(stdout);
       return 0;
     });
@@ -482,76 +632,80 @@ class InstallHelperRenames : public InstallHelperTest {
     }
     EXPECT_EQ(run->status, 0) << run->err;
     std::istringstream lines(run->out);
-    std::string status, left_at, moves;
+    std::string status, kept_at, moves;
     std::getline(lines, status);
-    std::getline(lines, left_at);
+    std::getline(lines, kept_at);
     std::getline(lines, out.message);
     std::getline(lines, moves);
     out.status = status.empty() ? -1 : std::stoi(status);
-    out.left_at = left_at;
+    out.kept_at = kept_at;
     out.moves = moves.empty() ? -1 : std::stoi(moves);
     return out;
   }
 
-  static int no_exchange(int, const char*, const char*) { return EINVAL; }
+  static int no_exchange(int, const char*, int, const char*) { return EINVAL; }
+  static int real_move(int from_dir, const char* from, int to_dir, const char* to) {
+    return renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
+  }
 };
 
-TEST_F(InstallHelperRenames, WithoutExchangeTheCopyIsMovedIn) {
-  HelperRenames renames = system_renames();
-  renames.exchange = no_exchange;
-  const auto o = install_with(renames);
+TEST_F(InstallHelperRenames, WithoutExchangeTheNewBundleIsMovedIn) {
+  const auto o = install_with(InstallHooks{no_exchange, {}, {}});
   EXPECT_EQ(o.status, 0) << o.message;
-  EXPECT_EQ(o.moves, 2);  // the old bundle aside, the copy in
-  EXPECT_EQ(readable(test::snapshot(bundle_)), readable(installed_tree(staged_entries())));
+  EXPECT_EQ(o.moves, 2);  // the old bundle aside, the new one in
+  EXPECT_EQ(readable(test::snapshot(bundle_)), readable(installed_tree()));
   EXPECT_EQ(not_root_only(bundle_), std::vector<std::string>{});
   EXPECT_EQ(names_in(apps_), std::set<std::string>{"Murravine.app"});
 }
 
 TEST_F(InstallHelperRenames, FailedMoveInPutsTheOldBundleBack) {
-  HelperRenames renames = system_renames();
-  renames.exchange = no_exchange;
-  const auto real_move = renames.move;
-  renames.move = [real_move](int from_dir, const char* from, int to_dir, const char* to) {
-    if (std::string_view(from).starts_with("murravine-update-")) return EIO;
-    return real_move(from_dir, from, to_dir, to);
-  };
-  const auto o = install_with(renames);
+  const auto o = install_with(InstallHooks{
+      no_exchange,
+      [](int from_dir, const char* from, int to_dir, const char* to) {
+        if (std::string_view(from).starts_with("murravine-update-")) return EIO;
+        return real_move(from_dir, from, to_dir, to);
+      },
+      {}});
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.message.find("Input/output error"), std::string::npos) << o.message;
   EXPECT_EQ(o.moves, 3);  // aside, in (failed), back
-  expect_untouched(bundle_, apps_);
+  expect_untouched();
 }
 
-TEST_F(InstallHelperRenames, OldBundleThatCannotGoBackIsNamed) {
-  HelperRenames renames = system_renames();
-  renames.exchange = no_exchange;
-  const auto real_move = renames.move;
+TEST_F(InstallHelperRenames, OldBundleThatCannotGoBackIsKeptAndNamed) {
   int calls = 0;
-  renames.move = [real_move, &calls](int from_dir, const char* from, int to_dir, const char* to) {
-    if (++calls > 1) return EIO;  // the move in, and the move back
-    return real_move(from_dir, from, to_dir, to);
-  };
-  const auto o = install_with(renames);
+  const auto o = install_with(InstallHooks{
+      no_exchange,
+      [&calls](int from_dir, const char* from, int to_dir, const char* to) {
+        if (++calls > 1) return EIO;  // the move in, and the move back
+        return real_move(from_dir, from, to_dir, to);
+      },
+      {}});
   EXPECT_EQ(o.status, 2);
-  ASSERT_EQ(o.left_at.parent_path().parent_path(), apps_) << o.left_at;
-  EXPECT_EQ(o.left_at.filename(), "Murravine.app");
-  const std::string holder = o.left_at.parent_path().filename().string();
-  EXPECT_TRUE(is_staging_name(holder) && holder.starts_with("murravine-previous-"))
-      << holder;
-  // The old bundle lies whole where the helper says; the copy is gone.
-  EXPECT_EQ(readable(test::snapshot(o.left_at)), readable(old_tree_));
+  const fs::path kept_in_namespace = o.kept_at;
+  ASSERT_EQ(kept_in_namespace.parent_path(), test::testkey_system_apps()) << o.kept_at;
+  const std::string kept = kept_in_namespace.filename().string();
+  EXPECT_TRUE(kept.starts_with("Murravine.app.old-")) << kept;
+  // The old bundle lies whole where the helper says; the new one is gone.
+  EXPECT_EQ(readable(test::snapshot(apps_ / kept)), readable(old_tree_));
   EXPECT_FALSE(fs::exists(bundle_));
-  EXPECT_EQ(names_in(apps_), std::set<std::string>{holder});
+  EXPECT_EQ(names_in(apps_), std::set<std::string>{kept});
+
+  // Once the administrator has put it back, the next install keeps nothing
+  // of that and never took the kept bundle for a leftover.
+  fs::rename(apps_ / kept, bundle_);
+  const auto again = run_helper(args());
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(names_in(apps_), std::set<std::string>{"Murravine.app"});
 }
 
 TEST_F(InstallHelperRenames, OtherExchangeFailureChangesNothing) {
-  HelperRenames renames = system_renames();
-  renames.exchange = [](int, const char*, const char*) { return EBUSY; };
-  const auto o = install_with(renames);
+  const auto o = install_with(InstallHooks{[](int, const char*, int, const char*) { return EBUSY; },
+                                           {}, {}});
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.message.find("Device or resource busy"), std::string::npos) << o.message;
   EXPECT_EQ(o.moves, 0);
-  expect_untouched(bundle_, apps_);
+  expect_untouched();
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "install_fixture.h"
 #include "platform/base64/base64.h"
 #include "platform/self_updater/fs_ops.h"
-#include "platform/self_updater/staging.h"
 
 namespace murravine::self_updater {
 namespace {
@@ -243,8 +242,7 @@ TEST_F(InstallTest, StagesBesideTheBundleWhenTempIsElsewhere) {
   const auto r = Updater::create(c)->install(offer(publish("p.tar.gz", package), sign(package)));
   ASSERT_TRUE(r.has_value()) << r.error();
   std::sort(staged_in_apps.begin(), staged_in_apps.end());
-  EXPECT_EQ(staged_in_apps, (std::vector<std::string>{"Murravine.app", "murravine-previous",
-                                                      "murravine-update"}));
+  EXPECT_EQ(staged_in_apps, (std::vector<std::string>{"Murravine.app", "murravine-update"}));
   EXPECT_EQ(test::snapshot(bundle_), new_tree());
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
   // Clean-up took the staging directories beside the bundle too.

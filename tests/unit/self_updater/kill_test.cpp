@@ -44,16 +44,14 @@ class KilledInstall : public InstallFixture, public ::testing::WithParamInterfac
 // SIGKILL cannot be caught: whatever the install had done by then is what a
 // crash or a power-off of the process would leave. The bundle is whole,
 // either the old one or the new one, never a mix.
-TEST_P(KilledInstall, LeavesAWholeBundle) {
-  const std::string package = test::make_tar(test::bundle_entries(many_files()));
-  const UpdateOffer o = offer(publish("p.tar.gz", package), sign(package));
-  UpdaterConfig c = config();
-
+// Runs an install of `o` with `c` in a child and kills it with SIGKILL the
+// moment it reaches `point`. Returns whether it got there.
+bool install_killed_at(const UpdaterConfig& config, const UpdateOffer& o, const KillPoint& point) {
+  UpdaterConfig c = config;
   int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const KillPoint point = GetParam();
+  if (pipe(fds) != 0) return false;
   const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
+  if (pid < 0) return false;
   if (pid == 0) {
     close(fds[0]);
     int seen = 0;
@@ -77,11 +75,20 @@ TEST_P(KilledInstall, LeavesAWholeBundle) {
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
-  ASSERT_EQ(got, 'k') << "the install did not reach " << point.stage;
-  ASSERT_TRUE(WIFSIGNALED(status));
+  return got == 'k' && WIFSIGNALED(status);
+}
+
+// SIGKILL cannot be caught: whatever the install had done by then is what a
+// crash or a power-off of the process would leave. The bundle is whole,
+// either the old one or the new one, never a mix.
+TEST_P(KilledInstall, LeavesAWholeBundle) {
+  const std::string package = test::make_tar(test::bundle_entries(many_files()));
+  const UpdateOffer o = offer(publish("p.tar.gz", package), sign(package));
+  ASSERT_TRUE(install_killed_at(config(), o, GetParam()))
+      << "the install did not reach " << GetParam().stage;
 
   const test::Tree after = test::snapshot(bundle_);
-  if (point.new_bundle_expected) {
+  if (GetParam().new_bundle_expected) {
     EXPECT_EQ(after, many_files_tree());
   } else {
     EXPECT_EQ(after, old_tree_);
@@ -94,6 +101,27 @@ TEST_P(KilledInstall, LeavesAWholeBundle) {
   EXPECT_EQ(test::snapshot(bundle_), many_files_tree());
   EXPECT_TRUE(temp_root_entries().empty());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(apps_), {}), 1);
+}
+
+// Where the file system cannot exchange, a kill between the two renames
+// leaves no bundle at its path: the old one lies whole beside it, under a
+// name that the next install's clean-up leaves alone.
+TEST_F(InstallFixture, KilledBetweenTheTwoRenamesLeavesTheOldBundleRestorable) {
+  const std::string package = test::make_tar(test::bundle_entries(many_files()));
+  const UpdateOffer o = offer(publish("p.tar.gz", package), sign(package));
+  UpdaterConfig c = config();
+  c.install.exchange = [](int, const char*, int, const char*) { return EINVAL; };
+  ASSERT_TRUE(install_killed_at(c, o, KillPoint{"moved aside", 1, false}));
+
+  std::vector<std::filesystem::path> kept;
+  for (const auto& e : std::filesystem::directory_iterator(apps_)) kept.push_back(e.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(kept[0].filename().string().starts_with("Murravine.app.old-")) << kept[0];
+  EXPECT_EQ(test::snapshot(kept[0]), old_tree_);
+
+  // An install now finds no app to update and removes nothing.
+  EXPECT_FALSE(Updater::create(config())->install(o).has_value());
+  EXPECT_EQ(test::snapshot(kept[0]), old_tree_);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/self_updater/privileged_runner.h"
+#include "test_key.h"
 
 namespace murravine::self_updater {
 namespace {
@@ -35,7 +36,7 @@ TEST(PrivilegedRunner, NoStatusWithoutANormalExit) {
 // The helper itself, as the user side runs it: a refusal is status 1 and
 // nothing on standard output (which would name a bundle left aside).
 TEST(PrivilegedRunner, HelperRefusalHasNoOutput) {
-  const auto run = run_directly({MURRAVINE_INSTALL_HELPER_PROGRAM, "relative", "paths"});
+  const auto run = run_directly({test::testkey_helper().string(), "relative", "signature", "1.0.0"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.output, "");
 }

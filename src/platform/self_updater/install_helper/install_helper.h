@@ -1,77 +1,74 @@
 // The administrator side of an update: the program murravine-install-update,
 // run as root through pkexec when the installed bundle belongs to root.
 //
-//   murravine-install-update STAGED BUNDLE
+//   murravine-install-update PACKAGE SIGNATURE VERSION
 //
-// STAGED is the new bundle as the user verified and unpacked it, anywhere the
-// user could write; BUNDLE is the installed bundle. Nothing of STAGED is
-// trusted: it is copied (never moved) into a root-owned directory beside
-// BUNDLE, every entry owned by root without group or other write and without
-// set-id bits, the copy is checked again, and only then exchanged with BUNDLE
-// in one rename. The user can change STAGED at any moment of the copy; the
-// walk goes through directory descriptors opened without following links, so
-// no change can make root read or write anything outside the two trees.
+// PACKAGE is a file holding the downloaded package, SIGNATURE a file holding
+// its signature exactly as the update offer carried it (Base64 of a minisign
+// signature file), VERSION the version the offer announced. Nothing the user
+// hands over is trusted: root reads both files once, without following a
+// link, verifies the package with the release key compiled into the helper,
+// checks that the signature was made for VERSION and that VERSION is newer
+// than the installed bundle, and installs exactly the bytes it verified,
+// with the install that the user's side runs (install.h), owned by root.
+// The bundle it replaces is compiled in too; the user names no path of
+// root's.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
-#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/self_updater/install.h"
 
 namespace murravine::self_updater {
 
 // Exit statuses of the program.
 inline constexpr int kHelperInstalled = 0;
-// Not installed; BUNDLE is as it was.
+// Not installed; the bundle is as it was.
 inline constexpr int kHelperNotInstalled = 1;
 // Not installed, and the old bundle could not be put back: it lies at
-// HelperOutcome::left_at, which the program prints as its only output line.
-inline constexpr int kHelperOldBundleLeftAside = 2;
+// HelperOutcome::kept_at, which the program prints as its only output line.
+inline constexpr int kHelperOldBundleKept = 2;
 
-// Names of the helper's directories beside the bundle; "XXXXXX" is six
-// characters of [A-Za-z0-9].
-inline constexpr std::string_view kHelperStagingPrefix = "murravine-update-";
-inline constexpr std::string_view kHelperPreviousPrefix = "murravine-previous-";
+// What root reads of the user's files at most: far above any real package.
+inline constexpr std::size_t kMaxPackageBytes = std::size_t{1} << 30;
+inline constexpr std::size_t kMaxSignatureBytes = 64 * 1024;
+
+// What the program is built with.
+struct HelperSettings {
+  // The release key: Base64 of its minisign public-key file, the same
+  // setting the application reads.
+  std::string_view trusted_key;
+  // The system-wide bundle, the only one this helper replaces.
+  std::filesystem::path bundle;
+  // The package must bring Contents/MacOS/<executable>.
+  std::string executable;
+};
 
 struct HelperOutcome {
   int status = kHelperNotInstalled;
-  // Why the bundle was not installed (status 1 and 2), or what could not be
-  // removed after an install (status 0). One line.
+  // Why the bundle was not installed (status 1 and 2). One line.
   std::string message;
   // Status 2: where the old bundle lies.
-  std::filesystem::path left_at;
+  std::filesystem::path kept_at;
 };
 
-// The two renames that put the copy in place, replaceable so that tests can
-// make one of them fail. Both names of `exchange` lie in `dir`. Each returns
-// 0 or an errno value.
-struct HelperRenames {
-  std::function<int(int dir, const char* a, const char* b)> exchange;
-  std::function<int(int from_dir, const char* from, int to_dir, const char* to)> move;
-};
+// Runs an install for the program's arguments (without the program's name).
+// Must run as root.
+HelperOutcome run_install_helper(std::span<const std::string> args,
+                                 const HelperSettings& settings,
+                                 const InstallHooks& hooks = {});
 
-// renameat2(RENAME_EXCHANGE) and renameat(2).
-HelperRenames system_renames();
-
-// Installs a root-owned copy of `staged` in the place of `bundle`. Must run
-// as root (the copy is chowned to 0:0). Steps, in this order:
-//  1. checks both paths: absolute, without "." or ".." parts, existing
-//     directories that are not symbolic links, each holding Contents/MacOS;
-//  2. removes root-owned "murravine-update-XXXXXX"/"murravine-previous-XXXXXX"
-//     directories beside `bundle` that no running install holds locked (each
-//     install holds an exclusive flock on its directories while it works);
-//  3. copies `staged` into a new, locked "murravine-update-XXXXXX" beside
-//     `bundle` and flushes it to disk;
-//  4. checks the copy (only directories, regular files and links that stay
-//     inside it; every entry root's, without group/other write or set-id);
-//  5. exchanges it with `bundle` (or, where the file system cannot exchange,
-//     moves `bundle` into a "murravine-previous-XXXXXX" and the copy in, and
-//     moves the old bundle back when that fails);
-//  6. removes the old bundle and the helper's directories.
-// Any failure before step 5 removes the copy and leaves `bundle` as it was.
-HelperOutcome install_staged_copy(const std::filesystem::path& staged,
-                                  const std::filesystem::path& bundle,
-                                  const HelperRenames& renames = system_renames());
+// What the program does first, before it reads anything: descriptors 0 to
+// 2 open, umask 022, resource limits of its own instead of the caller's
+// (pkexec passes them on, and a CPU or file-size limit would end root's
+// helper between two renames), and every signal that could stop it
+// blocked (those of the terminal it may have been started from included).
+// Returns why it could not, or nothing.
+std::string prepare_helper_process();
 
 // `text` with every control character (a newline in a file name) replaced by
 // '?', so that a message stays one line.
