@@ -74,7 +74,7 @@ def check_install(args, findings):
         else:
             # The installed program runs: without its two paths it refuses.
             run = subprocess.run([helper], stdin=subprocess.DEVNULL, capture_output=True, text=True)
-            if run.returncode != 1 or "usage: murravine-install-update STAGED BUNDLE" not in run.stderr:
+            if run.returncode != 1 or "usage: murravine-install-update PACKAGE SIGNATURE VERSION" not in run.stderr:
                 findings.append(f"{helper} without arguments: status {run.returncode}, "
                                 f"stderr {run.stderr!r}")
         bundle = os.path.join(prefix, args.libdir, "murravine", "Murravine.app")
