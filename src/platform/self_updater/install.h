@@ -151,6 +151,15 @@ std::expected<void, InstallFailure> install_package(std::string_view package,
                                                     const InstallPlace& place,
                                                     const InstallHooks& hooks = {});
 
+// Exit statuses of the administrator's helper, which runs this install as
+// root (install_helper.h), as the user's side reads them.
+inline constexpr int kHelperInstalled = 0;
+// Not installed; the bundle is as it was.
+inline constexpr int kHelperNotInstalled = 1;
+// Not installed, and the old bundle could not be put back: where it lies
+// (InstallFailure::kept_at) is the program's only output line.
+inline constexpr int kHelperOldBundleKept = 2;
+
 // The text for an old bundle that could not be put back.
 std::string kept_bundle_text(const std::filesystem::path& kept_at);
 

@@ -104,13 +104,6 @@ std::expected<void, std::string> Updater::install(const UpdateOffer& offer,
 
 namespace {
 
-// The helper's exit statuses (install_helper.h): 0 installed, 2 the old
-// bundle could not be put back and its place is the one line of the
-// helper's output. Any other status (1, or pkexec's 126 and 127 for a
-// dismissed or refused password prompt) left the installed bundle as it was.
-constexpr int kHelperInstalled = 0;
-constexpr int kHelperOldBundleKept = 2;
-
 // Writes `bytes` to the new file `name` in the directory `dir`.
 std::expected<void, std::string> write_new_file(int dir, const fs::path& dir_path,
                                                 const char* name, std::string_view bytes) {
@@ -191,6 +184,8 @@ std::expected<void, std::string> Updater::install_as_administrator(
   const PrivilegedRun run =
       run_privileged({helper.string(), (files->path() / "package").string(),
                       (files->path() / "signature").string(), package.version()});
+  // Any status but these two (1, or pkexec's 126 and 127 for a dismissed or
+  // refused password prompt) left the installed bundle as it was.
   if (run.status == kHelperInstalled) return {};
   std::string kept_at = run.output;
   while (!kept_at.empty() && (kept_at.back() == '\n' || kept_at.back() == '\r')) kept_at.pop_back();

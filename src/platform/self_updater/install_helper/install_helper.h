@@ -25,14 +25,6 @@
 
 namespace murravine::self_updater {
 
-// Exit statuses of the program.
-inline constexpr int kHelperInstalled = 0;
-// Not installed; the bundle is as it was.
-inline constexpr int kHelperNotInstalled = 1;
-// Not installed, and the old bundle could not be put back: it lies at
-// HelperOutcome::kept_at, which the program prints as its only output line.
-inline constexpr int kHelperOldBundleKept = 2;
-
 // What root reads of the user's files at most: far above any real package.
 inline constexpr std::size_t kMaxPackageBytes = std::size_t{1} << 30;
 inline constexpr std::size_t kMaxSignatureBytes = 64 * 1024;
