@@ -5,15 +5,15 @@
 namespace murravine::updater {
 
 CheckResult check_remote_update(const platform::ShellHandle& app) {
-  auto updater = app.component<platform::SelfUpdater>().updater_for(app);
+  auto updater = app.component<platform::SelfUpdater>().updater();
   if (!updater) return std::unexpected(updater.error());
-  return updater->check();
+  return updater->get().check();
 }
 
 InstallResult install_update(const platform::ShellHandle& app, const UpdateOffer& offer) {
-  auto updater = app.component<platform::SelfUpdater>().updater_for(app);
+  auto updater = app.component<platform::SelfUpdater>().updater();
   if (!updater) return std::unexpected(updater.error());
-  return app.runtime().block_on([&] { return updater->install(offer); });
+  return app.runtime().block_on([&] { return updater->get().install(offer); });
 }
 
 }  // namespace murravine::updater

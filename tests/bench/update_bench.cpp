@@ -1,6 +1,6 @@
 // Update benchmark: prints figures, is not a test. It measures, beside the
 // programs a person would compare them with, in one run:
-//   - verifying a package through verify_package (the application's path)
+//   - verifying a package through Updater::verify (the application's path)
 //     against `minisign -V` on the same file, for both signature kinds that
 //     minisign makes (prehashed by default, and legacy with -l);
 //   - the peak memory of a verification, beside minisign's;
@@ -164,14 +164,27 @@ std::string read_whole(const fs::path& file) {
   return out;
 }
 
-su::UpdateOffer offer_for(const test::KeyPair& key, const std::string& signature_text) {
+su::UpdateOffer offer_for(const std::string& signature_text) {
   su::UpdateOffer offer;
   offer.version = kVersion;
   offer.signature = murravine::base64::encode(signature_text);
-  offer.current_version = murravine::semver::Version::parse("0.1.2").value();
-  offer.pubkey = murravine::base64::encode(key.public_key_text);
-  offer.require_signed_version = true;
   return offer;
+}
+
+// The key of `key`, decoded as the settings decode it.
+murravine::minisign::PublicKey public_key(const test::KeyPair& key) {
+  auto decoded = su::decode_public_key(murravine::base64::encode(key.public_key_text));
+  check(decoded.has_value(), "the key does not decode");
+  return *decoded;
+}
+
+// An updater that trusts `key`: its verify() is the application's road.
+su::Updater verifier_for(const test::KeyPair& key) {
+  su::UpdaterConfig config;
+  config.current_version = murravine::semver::Version::parse("0.1.2").value();
+  config.pubkey = public_key(key);
+  config.require_signed_version = true;
+  return su::Updater(std::move(config));
 }
 
 // Signs `file` with minisign and keeps the signature beside it under a name
@@ -201,10 +214,11 @@ long peak_rss_kib() {
 int peak_child(const fs::path& package, const fs::path& pubkey, const fs::path& signature) {
   const long baseline = peak_rss_kib();
   const test::KeyPair key{pubkey, {}, test::read_file(pubkey)};
-  const auto offer = offer_for(key, test::read_file(signature));
+  const auto offer = offer_for(test::read_file(signature));
+  const su::Updater verifier = verifier_for(key);
   su::DownloadedPackage downloaded{read_whole(package)};
   const long loaded = peak_rss_kib();
-  auto verified = su::verify_package(std::move(downloaded), offer);
+  auto verified = verifier.verify(std::move(downloaded), offer);
   const long after = peak_rss_kib();
   if (!verified) {
     std::fprintf(stderr, "verification failed: %s\n", verified.error().c_str());
@@ -240,8 +254,8 @@ std::string verdict(bool pass, const std::string& goal) {
 struct VerifyFigures {
   std::string kind;
   bool legacy = false;
-  Stats ours_memory;  // verify_package on bytes already in memory
-  Stats ours_file;    // reading the file, then verify_package
+  Stats ours_memory;  // Updater::verify on bytes already in memory
+  Stats ours_file;    // reading the file, then Updater::verify
   Stats minisign;
   long minisign_rss_kib = 0;
   long peak_baseline = 0, peak_loaded = 0, peak_after = 0;
@@ -254,18 +268,19 @@ VerifyFigures bench_verify(const Options& opt, const fs::path& self, const test:
   f.legacy = legacy;
   std::string sig_text;
   const fs::path sig = sign_to(key, package, legacy, &sig_text);
-  const auto offer = offer_for(key, sig_text);
+  const auto offer = offer_for(sig_text);
+  const su::Updater verifier = verifier_for(key);
   const std::vector<std::string> minisign = {"minisign", "-V", "-q", "-m", package.string(),
                                              "-p", key.public_key_file.string(), "-x",
                                              sig.string()};
 
   // What is timed must be a real verification: the signature is accepted by
   // both, and one changed byte is refused by ours.
-  check(su::verify_package({bytes}, offer).has_value(), "our verifier refused a good package");
+  check(verifier.verify({bytes}, offer).has_value(), "our verifier refused a good package");
   {
     std::string forged = bytes;
     forged[forged.size() / 2] ^= 0x01;
-    check(!su::verify_package({std::move(forged)}, offer).has_value(),
+    check(!verifier.verify({std::move(forged)}, offer).has_value(),
           "our verifier accepted a changed package");
   }
   const auto warm = run_timed(minisign);
@@ -276,13 +291,13 @@ VerifyFigures bench_verify(const Options& opt, const fs::path& self, const test:
     {
       su::DownloadedPackage copy{bytes};  // the copy is not part of a verification
       const auto start = Clock::now();
-      const auto verified = su::verify_package(std::move(copy), offer);
+      const auto verified = verifier.verify(std::move(copy), offer);
       memory.push_back(seconds_since(start));
       check(verified.has_value(), "verification failed: " + (verified ? "" : verified.error()));
     }
     {
       const auto start = Clock::now();
-      const auto verified = su::verify_package({read_whole(package)}, offer);
+      const auto verified = verifier.verify({read_whole(package)}, offer);
       file.push_back(seconds_since(start));
       check(verified.has_value(), "verification failed");
     }
@@ -349,7 +364,7 @@ InstallFigures bench_install(const Options& opt, const fs::path& self, const fs:
 
   std::string sig_text;
   sign_to(key, package_file, false, &sig_text);
-  auto verified = su::verify_package({package}, offer_for(key, sig_text));
+  auto verified = verifier_for(key).verify({package}, offer_for(sig_text));
   check(verified.has_value(), "the install package does not verify");
 
   // A throw-away installation: the bundle and the temporary directory the
@@ -363,7 +378,7 @@ InstallFigures bench_install(const Options& opt, const fs::path& self, const fs:
 
   su::UpdaterConfig config;
   config.current_version = murravine::semver::Version::parse("0.1.2").value();
-  config.pubkey = murravine::base64::encode(key.public_key_text);
+  config.pubkey = public_key(key);
   config.install.bundle = bundle;
   config.install.temp_root = temp_root;
   config.install.executable_name = opt.executable;
@@ -376,14 +391,13 @@ InstallFigures bench_install(const Options& opt, const fs::path& self, const fs:
   config.install.on_stage = [&marks](std::string_view s) {
     if (s != "entry") marks.emplace_back(std::string(s), Clock::now());
   };
-  const auto updater = su::Updater::create(config);
-  check(updater.has_value(), "cannot make the updater");
+  const su::Updater updater(config);
 
   const auto install = [&]() {
     su::VerifiedPackage copy = *verified;  // the copy is not part of an install
     marks.clear();
     const auto start = Clock::now();
-    auto done = updater->install_verified(std::move(copy));
+    auto done = updater.install_verified(std::move(copy));
     marks.emplace_back("returned", Clock::now());
     const double took = seconds_since(start);
     check(done.has_value(), "the install failed: " + (done ? "" : done.error()));

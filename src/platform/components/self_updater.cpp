@@ -4,15 +4,12 @@
 
 namespace murravine::platform {
 
-std::expected<void, std::string> SelfUpdater::initialize(const ShellHandle&, const nlohmann::json* json) {
+std::expected<void, std::string> SelfUpdater::initialize(const ShellHandle& app, const nlohmann::json* json) {
   if (!json) return std::unexpected(std::string("missing field `pubkey`"));
   auto parsed = self_updater::read_updater_settings(*json);
   if (!parsed) return std::unexpected(parsed.error());
   settings_ = std::move(*parsed);
-  return {};
-}
 
-std::expected<self_updater::Updater, std::string> SelfUpdater::updater_for(const ShellHandle& app) const {
   self_updater::UpdaterConfig config;
   config.endpoints = settings_.endpoints;
   config.pubkey = settings_.pubkey;
@@ -28,10 +25,19 @@ std::expected<self_updater::Updater, std::string> SelfUpdater::updater_for(const
     // The executable's path as it was at start-up: an install swaps the
     // bundle directory away under the running process.
     auto bundle = self_updater::bundle_from_executable(app.executable_path());
-    if (!bundle) return std::unexpected(bundle.error());
+    if (!bundle) {
+      no_updater_ = bundle.error();
+      return {};
+    }
     config.install.bundle = std::move(*bundle);
   }
-  return self_updater::Updater::create(std::move(config));
+  updater_.emplace(std::move(config));
+  return {};
+}
+
+std::expected<std::reference_wrapper<const self_updater::Updater>, std::string> SelfUpdater::updater() const {
+  if (!updater_) return std::unexpected(no_updater_);
+  return std::cref(*updater_);
 }
 
 }  // namespace murravine::platform

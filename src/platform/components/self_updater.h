@@ -1,8 +1,10 @@
 // The self-updater component: it reads the "updater" settings at start-up
-// and builds, for each check, an updater for the running application.
+// and makes the one updater of the running application that every check
+// and install uses.
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,19 +27,23 @@ class SelfUpdater final : public Component {
   explicit SelfUpdater(SelfUpdaterOptions options = {}) : options_(std::move(options)) {}
 
   std::string_view name() const override { return "updater"; }
-  // An endpoint that is not https is refused here, at start-up.
+  // Settings that do not read (an endpoint that is not https, a key that
+  // does not decode) are refused here, at start-up.
   std::expected<void, std::string> initialize(const ShellHandle& app,
                                               const nlohmann::json* settings) override;
 
-  // A self-updater for this application: the settings, the running version
-  // and bundle, and this build's platform keys.
-  std::expected<self_updater::Updater, std::string> updater_for(const ShellHandle& app) const;
+  // The updater of this application: the settings, the running version and
+  // bundle, and this build's platform keys. An error when the running
+  // program does not lie in a bundle, which nothing could replace.
+  std::expected<std::reference_wrapper<const self_updater::Updater>, std::string> updater() const;
 
   const self_updater::UpdaterSettings& settings() const { return settings_; }
 
  private:
   SelfUpdaterOptions options_;
   self_updater::UpdaterSettings settings_;
+  std::optional<self_updater::Updater> updater_;
+  std::string no_updater_;  // why there is none
 };
 
 }  // namespace murravine::platform

@@ -34,11 +34,11 @@ std::string encode_version(const std::string& version) {
 
 }  // namespace
 
-std::expected<std::string, std::string> read_endpoint(std::string_view text) {
+std::expected<Endpoint, std::string> read_endpoint(std::string_view text) {
   auto url = parse_url_text(text);
   if (!url) return std::unexpected(url.error());
   if (url->scheme != "https") return std::unexpected(std::string(kInsecureEndpoint));
-  return std::move(url->href);
+  return Endpoint(std::move(url->href));
 }
 
 std::string replace_placeholders(std::string_view endpoint, const PlaceholderValues& values) {

@@ -12,9 +12,22 @@ namespace murravine::self_updater {
 inline constexpr std::string_view kInsecureEndpoint =
     "The configured updater endpoint must use a secure protocol like `https`.";
 
-// Parses a configured endpoint and refuses any scheme but https. The result
-// is the URL's serialisation, which is what placeholders are replaced in.
-std::expected<std::string, std::string> read_endpoint(std::string_view text);
+// A configured endpoint that parsed as a URL with the https scheme: its
+// serialisation, which is what placeholders are replaced in. Only
+// read_endpoint makes one, so an updater never meets another kind.
+class Endpoint {
+ public:
+  const std::string& href() const { return href_; }
+  friend bool operator==(const Endpoint&, const Endpoint&) = default;
+
+ private:
+  explicit Endpoint(std::string href) : href_(std::move(href)) {}
+  std::string href_;
+  friend std::expected<Endpoint, std::string> read_endpoint(std::string_view text);
+};
+
+// Parses a configured endpoint and refuses any scheme but https.
+std::expected<Endpoint, std::string> read_endpoint(std::string_view text);
 
 struct PlaceholderValues {
   semver::Version current_version;

@@ -4,7 +4,6 @@
 #include "platform/minisign/minisign_files.h"
 #include "platform/minisign/signed_version.h"
 #include "platform/minisign/verify.h"
-#include "platform/self_updater/update_offer.h"
 
 namespace murravine::self_updater {
 namespace {
@@ -76,14 +75,6 @@ std::expected<VerifiedPackage, std::string> verify_package(std::string bytes,
     return std::unexpected(ok.error());
   }
   return VerifiedPackage(std::move(bytes), std::string(signature), std::string(version));
-}
-
-std::expected<VerifiedPackage, std::string> verify_package(DownloadedPackage package,
-                                                           const UpdateOffer& offer) {
-  auto key = decode_public_key(offer.pubkey);
-  if (!key) return std::unexpected(key.error());
-  return verify_package(std::move(package.bytes), *key, offer.signature, offer.version,
-                        offer.require_signed_version);
 }
 
 }  // namespace murravine::self_updater

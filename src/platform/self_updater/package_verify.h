@@ -11,8 +11,6 @@
 
 namespace murravine::self_updater {
 
-struct UpdateOffer;
-
 // The whole package body as downloaded.
 struct DownloadedPackage {
   std::string bytes;
@@ -53,9 +51,5 @@ std::expected<VerifiedPackage, std::string> verify_package(std::string bytes,
                                                            std::string_view signature,
                                                            std::string_view version,
                                                            bool require_signed_version);
-
-// The same with the offer's key, signature and version.
-std::expected<VerifiedPackage, std::string> verify_package(DownloadedPackage package,
-                                                           const UpdateOffer& offer);
 
 }  // namespace murravine::self_updater

@@ -1,6 +1,7 @@
 #include "platform/self_updater/settings.h"
 
 #include "platform/self_updater/endpoint.h"
+#include "platform/self_updater/package_verify.h"
 
 namespace murravine::self_updater {
 namespace {
@@ -45,7 +46,9 @@ std::expected<UpdaterSettings, std::string> read_updater_settings(const json& se
   const json* pubkey = member(settings, "pubkey");
   if (!pubkey) return std::unexpected(std::string("missing field `pubkey`"));
   if (!pubkey->is_string()) return wrong_type("pubkey", "a string", *pubkey);
-  out.pubkey = pubkey->get<std::string>();
+  auto key = decode_public_key(pubkey->get_ref<const std::string&>());
+  if (!key) return std::unexpected(key.error());
+  out.pubkey = *key;
 
   auto require = flag(settings, "requireSignedVersion");
   if (!require) return std::unexpected(require.error());

@@ -1,10 +1,10 @@
-// A newer version that the update server offers, as a check found it.
+// A newer version that the update server offers, as a check found it: only
+// what the server said.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "platform/semver/version.h"
 
 namespace murravine::self_updater {
 
@@ -19,11 +19,6 @@ struct UpdateOffer {
   std::string download_url;
   // Base64 of the package's minisign signature file.
   std::string signature;
-
-  // Copied from the updater that made the offer, for the install.
-  semver::Version current_version;
-  std::string pubkey;
-  bool require_signed_version = false;
 };
 
 }  // namespace murravine::self_updater

@@ -13,15 +13,6 @@
 
 namespace murravine::self_updater {
 
-std::expected<Updater, std::string> Updater::create(UpdaterConfig config) {
-  for (auto& endpoint : config.endpoints) {
-    auto href = read_endpoint(endpoint);
-    if (!href) return std::unexpected(href.error());
-    endpoint = std::move(*href);
-  }
-  return Updater(std::move(config));
-}
-
 namespace fs = std::filesystem;
 
 void Updater::stage(std::string_view name) const {
@@ -35,7 +26,7 @@ std::expected<std::optional<UpdateOffer>, std::string> Updater::check(std::stop_
   std::optional<std::string> last_error;
 
   for (const auto& endpoint : config_.endpoints) {
-    auto url = parse_url_text(replace_placeholders(endpoint, values));
+    auto url = parse_url_text(replace_placeholders(endpoint.href(), values));
     if (!url) return std::unexpected(url.error());
 
     auto response = http_get(url->href, "application/json", config_.http, stop);
@@ -74,10 +65,7 @@ std::expected<std::optional<UpdateOffer>, std::string> Updater::check(std::stop_
                      manifest->pub_date,
                      std::move(target),
                      std::move(release->url),
-                     std::move(release->signature),
-                     config_.current_version,
-                     config_.pubkey,
-                     config_.require_signed_version};
+                     std::move(release->signature)};
 }
 
 std::expected<DownloadedPackage, std::string> Updater::download(const UpdateOffer& offer,
@@ -91,12 +79,18 @@ std::expected<DownloadedPackage, std::string> Updater::download(const UpdateOffe
   return DownloadedPackage{std::move(response->body)};
 }
 
+std::expected<VerifiedPackage, std::string> Updater::verify(DownloadedPackage package,
+                                                           const UpdateOffer& offer) const {
+  return verify_package(std::move(package.bytes), config_.pubkey, offer.signature, offer.version,
+                        config_.require_signed_version);
+}
+
 std::expected<void, std::string> Updater::install(const UpdateOffer& offer,
                                                   std::stop_token stop) const {
   auto package = download(offer, stop);
   if (!package) return std::unexpected(package.error());
   stage("downloaded");
-  auto verified = verify_package(std::move(*package), offer);
+  auto verified = verify(std::move(*package), offer);
   if (!verified) return std::unexpected(verified.error());
   stage("verified");
   return install_verified(std::move(*verified));

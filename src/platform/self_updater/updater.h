@@ -20,6 +20,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/minisign/minisign_files.h"
+#include "platform/self_updater/endpoint.h"
 #include "platform/self_updater/http_client.h"
 #include "platform/self_updater/install.h"
 #include "platform/self_updater/package_verify.h"
@@ -62,11 +64,11 @@ struct InstallOptions {
 };
 
 struct UpdaterConfig {
-  // https URLs, tried in order; may hold {{current_version}}, {{target}},
-  // {{arch}} and {{bundle_type}}.
-  std::vector<std::string> endpoints;
-  // Base64 of the minisign public-key file that packages must be signed with.
-  std::string pubkey;
+  // Tried in order; may hold {{current_version}}, {{target}}, {{arch}} and
+  // {{bundle_type}}.
+  std::vector<Endpoint> endpoints;
+  // The key that packages must be signed with.
+  minisign::PublicKey pubkey{};
   bool require_signed_version = false;
   // Offer any different version, not only a greater one.
   bool allow_downgrades = false;
@@ -80,9 +82,7 @@ struct UpdaterConfig {
 
 class Updater {
  public:
-  // Refuses endpoints that do not parse or are not https ("The configured
-  // updater endpoint must use a secure protocol like `https`.").
-  static std::expected<Updater, std::string> create(UpdaterConfig config);
+  explicit Updater(UpdaterConfig config) : config_(std::move(config)) {}
 
   // An offer when an endpoint announces a version greater than the running
   // one, nothing when it has none (status 204, or no greater version).
@@ -95,12 +95,14 @@ class Updater {
   // The stages of install(), for callers that want to run them apart.
   std::expected<DownloadedPackage, std::string> download(const UpdateOffer& offer,
                                                          std::stop_token stop = {}) const;
+  // With this updater's key; the signature must name the offered version.
+  std::expected<VerifiedPackage, std::string> verify(DownloadedPackage package,
+                                                     const UpdateOffer& offer) const;
   std::expected<void, std::string> install_verified(VerifiedPackage package) const;
 
   const UpdaterConfig& config() const { return config_; }
 
  private:
-  explicit Updater(UpdaterConfig config) : config_(std::move(config)) {}
   void stage(std::string_view name) const;
   std::expected<void, std::string> install_as_administrator(const VerifiedPackage& package,
                                                             const std::filesystem::path& bundle,

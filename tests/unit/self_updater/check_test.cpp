@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/self_updater/settings.h"
 #include "platform/self_updater/updater.h"
 #include "server_world.h"
 
@@ -13,10 +14,9 @@ using nlohmann::json;
 
 const std::string kNoValid = "Could not fetch a valid release JSON from the remote";
 
-UpdaterConfig config_for(std::vector<std::string> endpoints, const char* running = "0.1.2") {
+UpdaterConfig config_for(const std::vector<std::string>& endpoints, const char* running = "0.1.2") {
   UpdaterConfig c;
-  c.endpoints = std::move(endpoints);
-  c.pubkey = "a2V5";
+  for (const auto& e : endpoints) c.endpoints.push_back(read_endpoint(e).value());
   c.require_signed_version = true;
   c.current_version = semver::Version::parse(running).value();
   // Fixed, so that the keys do not depend on the machine running the tests.
@@ -49,9 +49,8 @@ TEST_P(CheckRows, AgainstRunningVersion012) {
   auto& server = test::server_world().server;
   const CheckCase& c = GetParam();
   server.set_routes({{"/latest.json", {{"status", c.status}, {"body", c.body}}}});
-  const auto updater = Updater::create(config_for({server.url("/latest.json")}));
-  ASSERT_TRUE(updater.has_value()) << updater.error();
-  const auto r = updater->check();
+  const Updater updater(config_for({server.url("/latest.json")}));
+  const auto r = updater.check();
 
   if (c.expected.rfind("error:", 0) == 0) {
     ASSERT_FALSE(r.has_value()) << "expected an error";
@@ -68,10 +67,6 @@ TEST_P(CheckRows, AgainstRunningVersion012) {
     if (at != std::string::npos) {
       EXPECT_EQ((*r)->signature, want.substr(at + 1));
     }
-    // What the install will need travels with the offer.
-    EXPECT_EQ((*r)->current_version.to_string(), "0.1.2");
-    EXPECT_EQ((*r)->pubkey, "a2V5");
-    EXPECT_TRUE((*r)->require_signed_version);
   }
 }
 
@@ -151,9 +146,9 @@ TEST_F(CheckEndpoints, TriesEndpointsInOrderUntilAManifestReads) {
                        {"/broken", {{"body", "{"}}},
                        {"/good", {{"body", top("1.0.0")}}},
                        {"/unused", {{"body", top("2.0.0")}}}});
-  const auto updater = Updater::create(config_for(
+  const Updater updater(config_for(
       {server().url("/gone"), server().url("/broken"), server().url("/good"), server().url("/unused")}));
-  const auto r = updater->check();
+  const auto r = updater.check();
   ASSERT_TRUE(r.has_value()) << r.error();
   ASSERT_TRUE(r->has_value());
   EXPECT_EQ((*r)->version, "1.0.0");
@@ -162,7 +157,7 @@ TEST_F(CheckEndpoints, TriesEndpointsInOrderUntilAManifestReads) {
 
 TEST_F(CheckEndpoints, NoContentEndsTheCheck) {
   server().set_routes({{"/none", {{"status", 204}}}, {"/good", {{"body", top("1.0.0")}}}});
-  const auto r = Updater::create(config_for({server().url("/none"), server().url("/good")}))->check();
+  const auto r = Updater(config_for({server().url("/none"), server().url("/good")})).check();
   ASSERT_TRUE(r.has_value()) << r.error();
   EXPECT_FALSE(r->has_value());
   EXPECT_EQ(paths(), (std::vector<std::string>{"/none"}));
@@ -171,7 +166,7 @@ TEST_F(CheckEndpoints, NoContentEndsTheCheck) {
 TEST_F(CheckEndpoints, LastRememberedErrorWins) {
   server().set_routes({{"/broken", {{"body", R"({"version": "1.0.0"})"}}}, {"/gone", {{"status", 404}}}});
   // A bad manifest, then a 404 that is skipped without being remembered.
-  const auto r = Updater::create(config_for({server().url("/broken"), server().url("/gone")}))->check();
+  const auto r = Updater(config_for({server().url("/broken"), server().url("/gone")})).check();
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "the `url` field was not set on the updater response");
 }
@@ -179,7 +174,7 @@ TEST_F(CheckEndpoints, LastRememberedErrorWins) {
 TEST_F(CheckEndpoints, TransportFailureIsTheClientsMessage) {
   auto config = config_for({server().url("/latest.json")});
   config.http.ca_file = test::server_world().other_ca.ca_cert;
-  const auto r = Updater::create(config)->check();
+  const auto r = Updater(config).check();
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().rfind("request to " + server().url("/latest.json") + " failed: ", 0), 0u)
       << r.error();
@@ -189,7 +184,7 @@ TEST_F(CheckEndpoints, StalledServerEndsTheCheck) {
   server().set_routes({{"/latest.json", {{"body", top("1.0.0")}, {"mode", "stall_mid_body"}}}});
   auto config = config_for({server().url("/latest.json")});
   config.http.stall_timeout = 100ms;
-  const auto r = Updater::create(config)->check();
+  const auto r = Updater(config).check();
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "request to " + server().url("/latest.json") +
                            " failed: Timeout was reached: no data received for 100 ms");
@@ -199,21 +194,24 @@ TEST_F(CheckEndpoints, PlaceholdersAreFilledIn) {
   server().set_routes({{"/linux/x86_64/0.1.2%2Bbuild5?b=app", {{"status", 204}}}});
   const std::string endpoint =
       server().url("/{{target}}/{{arch}}/{{current_version}}?b={{bundle_type}}");
-  const auto r = Updater::create(config_for({endpoint}, "0.1.2+build5"))->check();
+  const auto r = Updater(config_for({endpoint}, "0.1.2+build5")).check();
   ASSERT_TRUE(r.has_value()) << r.error();
   EXPECT_EQ(paths(), (std::vector<std::string>{"/linux/x86_64/0.1.2%2Bbuild5?b=app"}));
 }
 
+// An endpoint that is not https never reaches an updater: the settings are
+// refused as a whole when they are read, before any request.
 TEST_F(CheckEndpoints, EndpointsThatAreNotHttpsAreRefusedUpFront) {
   const std::string plain = "http://127.0.0.1:" + std::to_string(server().port()) + "/latest.json";
-  const auto u = Updater::create(config_for({server().url("/latest.json"), plain}));
-  ASSERT_FALSE(u.has_value());
-  EXPECT_EQ(u.error(), "The configured updater endpoint must use a secure protocol like `https`.");
+  const auto s = read_updater_settings(
+      nlohmann::json{{"endpoints", {server().url("/latest.json"), plain}}, {"pubkey", "unread"}});
+  ASSERT_FALSE(s.has_value());
+  EXPECT_EQ(s.error(), "The configured updater endpoint must use a secure protocol like `https`.");
   EXPECT_TRUE(server().requests().empty());
 }
 
 TEST_F(CheckEndpoints, NoEndpointsMeansNoManifest) {
-  const auto r = Updater::create(config_for({}))->check();
+  const auto r = Updater(config_for({})).check();
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), kNoValid);
 }

@@ -35,7 +35,7 @@ TEST_F(InstallFixture, FullDiskFailsTheInstallAndKeepsTheOldBundle) {
   const std::string package = test::make_tar(test::bundle_entries(
       {test::file("Contents/Info.plist", "new plist"),
        test::file("Contents/MacOS/murravine", noise(kDisk + 64 * 1024), 0755)}));
-  auto verified = verify_package(DownloadedPackage{package},
+  auto verified = updater().verify(DownloadedPackage{package},
                                  offer("https://www.murravine.app/p.tar.gz", sign(package)));
   ASSERT_TRUE(verified.has_value()) << verified.error();
 
@@ -52,7 +52,7 @@ TEST_F(InstallFixture, FullDiskFailsTheInstallAndKeepsTheOldBundle) {
     c.install.bundle = bundle;
     c.install.temp_root = disk / "tmp";
     const test::Tree before = test::snapshot(bundle);
-    const auto r = Updater::create(c)->install_verified(std::move(*verified));
+    const auto r = Updater(c).install_verified(std::move(*verified));
     return (r ? std::string("installed") : r.error()) + "\n" +
            (test::snapshot(bundle) == before ? "old bundle kept" : "old bundle changed") + "\n" +
            "left: " + entries_except(disk / "tmp", "") + "| " +

@@ -86,8 +86,8 @@ std::string InstallFixture::sign(const std::string& bytes, const std::string& tr
   return base64::encode(test::sign_file(key, file, trusted_comment, legacy));
 }
 
-std::string InstallFixture::pubkey(const test::KeyPair& key) {
-  return base64::encode(key.public_key_text);
+minisign::PublicKey InstallFixture::pubkey(const test::KeyPair& key) {
+  return decode_public_key(base64::encode(key.public_key_text)).value();
 }
 
 UpdateOffer InstallFixture::offer(const std::string& url, const std::string& signature) const {
@@ -95,9 +95,6 @@ UpdateOffer InstallFixture::offer(const std::string& url, const std::string& sig
   o.version = "1.0.0";
   o.download_url = url;
   o.signature = signature;
-  o.current_version = semver::Version::parse("0.1.2").value();
-  o.pubkey = pubkey(*signer_);
-  o.require_signed_version = true;
   return o;
 }
 

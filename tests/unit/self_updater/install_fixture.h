@@ -37,13 +37,13 @@ class InstallFixture : public ::testing::Test {
   std::string sign(const std::string& bytes) {
     return sign(bytes, "timestamp:1700000000\tfile:Murravine.tar.gz\tversion:1.0.0", *signer_);
   }
-  // Base64 of the key file, as the application's settings hold it.
-  static std::string pubkey(const test::KeyPair& key);
+  // The key as the application's settings decode it.
+  static minisign::PublicKey pubkey(const test::KeyPair& key);
 
   // An offer for version 1.0.0 of the package at `url`.
   UpdateOffer offer(const std::string& url, const std::string& signature) const;
   UpdaterConfig config() const;
-  Updater updater() const { return Updater::create(config()).value(); }
+  Updater updater() const { return Updater(config()); }
 
   // The bundle is as it was and no temporary directory is left.
   void expect_untouched() const;

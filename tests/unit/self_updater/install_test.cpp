@@ -28,17 +28,16 @@ TEST_F(InstallTest, CheckThenInstallReplacesTheBundle) {
                      {"/Murravine.tar.gz", {{"body_file", package_file.string()}}}});
 
   UpdaterConfig c = config();
-  c.endpoints = {server.url("/latest.json")};
-  const auto u = Updater::create(c);
-  ASSERT_TRUE(u.has_value()) << u.error();
-  const auto offer = u->check();
+  c.endpoints = {read_endpoint(server.url("/latest.json")).value()};
+  const Updater u(c);
+  const auto offer = u.check();
   ASSERT_TRUE(offer.has_value()) << offer.error();
   ASSERT_TRUE(offer->has_value());
   EXPECT_EQ((*offer)->version, "1.0.0");
   EXPECT_EQ((*offer)->target, "linux-x86_64-app");
   EXPECT_EQ((*offer)->notes, "Faster journal.");
 
-  const auto installed = u->install(**offer);
+  const auto installed = u.install(**offer);
   ASSERT_TRUE(installed.has_value()) << installed.error();
   EXPECT_EQ(test::snapshot(bundle_), new_tree());
   EXPECT_TRUE(temp_root_entries().empty());
@@ -99,7 +98,9 @@ class VerifyRows : public InstallFixture, public ::testing::WithParamInterface<V
   std::string sign_with(const std::string& bytes, const std::string& comment, bool other) {
     return sign(bytes, comment, other ? *other_ : *signer_);
   }
-  std::string key_of_other() const { return pubkey(*other_); }
+  // The updater trusts the other signer's key instead.
+  void trust_other_key() { trust_other_key_ = true; }
+  bool trust_other_key_ = false;
   std::string publish_as(const std::string& bytes, int status) {
     const auto file = root_ / "served";
     test::write_file(file, bytes);
@@ -115,7 +116,9 @@ TEST_P(VerifyRows, RefusedWithTheTextAndNothingChanges) {
   GetParam().tamper(*this, served, o);
   if (o.download_url.empty()) o.download_url = publish("p.tar.gz", served);
 
-  const auto r = updater().install(o);
+  UpdaterConfig c = config();
+  if (trust_other_key_) c.pubkey = pubkey(*other_);
+  const auto r = Updater(c).install(o);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), GetParam().error);
   expect_untouched();
@@ -134,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "The signature was created with a different key than the one provided"},
         VerifyCase{"key_of_the_other_signer",
-                   [](InstallFixture& f, std::string&, UpdateOffer& o) {
-                     o.pubkey = static_cast<VerifyRows&>(f).key_of_other();
+                   [](InstallFixture& f, std::string&, UpdateOffer&) {
+                     static_cast<VerifyRows&>(f).trust_other_key();
                    },
                    "The signature was created with a different key than the one provided"},
         VerifyCase{"signature_of_other_bytes",
@@ -171,15 +174,6 @@ INSTANTIATE_TEST_SUITE_P(
         VerifyCase{"signature_with_line_break",
                    [](InstallFixture&, std::string&, UpdateOffer& o) { o.signature.insert(8, "\n"); },
                    "Invalid symbol 10, offset 8."},
-        VerifyCase{"pubkey_bad_last_symbol",
-                   [](InstallFixture&, std::string&, UpdateOffer& o) { o.pubkey = "Zh=="; },
-                   "Invalid last symbol 104, offset 1."},
-        VerifyCase{"pubkey_bad_length",
-                   [](InstallFixture&, std::string&, UpdateOffer& o) { o.pubkey = "Zm9vY"; },
-                   "Invalid input length: 5"},
-        VerifyCase{"pubkey_not_a_key_file",
-                   [](InstallFixture&, std::string&, UpdateOffer& o) { o.pubkey = base64::encode("hello\n"); },
-                   "Invalid encoding in minisign data"},
         VerifyCase{"signature_not_a_signature_file",
                    [](InstallFixture&, std::string&, UpdateOffer& o) { o.signature = base64::encode("a\nb\nc\nd\n"); },
                    "Invalid encoding in minisign data"},
@@ -213,7 +207,7 @@ TEST_F(InstallTest, StalledDownloadEndsAndChangesNothing) {
   const std::string package = test::make_tar(test::bundle_entries(new_files()));
   UpdaterConfig c = config();
   c.http.stall_timeout = std::chrono::milliseconds(100);
-  const auto r = Updater::create(c)->install(
+  const auto r = Updater(c).install(
       offer(publish("p.tar.gz", package, "stall_mid_body"), sign(package)));
   ASSERT_FALSE(r.has_value());
   EXPECT_NE(r.error().find("no data received for 100 ms"), std::string::npos) << r.error();
@@ -239,7 +233,7 @@ TEST_F(InstallTest, StagesBesideTheBundleWhenTempIsElsewhere) {
     }
   };
   const std::string package = test::make_tar(test::bundle_entries(new_files()));
-  const auto r = Updater::create(c)->install(offer(publish("p.tar.gz", package), sign(package)));
+  const auto r = Updater(c).install(offer(publish("p.tar.gz", package), sign(package)));
   ASSERT_TRUE(r.has_value()) << r.error();
   std::sort(staged_in_apps.begin(), staged_in_apps.end());
   EXPECT_EQ(staged_in_apps, (std::vector<std::string>{"Murravine.app", "murravine-update"}));

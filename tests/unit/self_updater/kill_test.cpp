@@ -61,7 +61,7 @@ bool install_killed_at(const UpdaterConfig& config, const UpdateOffer& o, const 
         for (;;) pause();  // wait here for the parent's SIGKILL
       }
     };
-    const auto r = Updater::create(c)->install(o);
+    const auto r = Updater(c).install(o);
     (void)!write(fds[1], r ? "d" : "e", 1);
     _exit(0);
   }
@@ -96,7 +96,7 @@ TEST_P(KilledInstall, LeavesAWholeBundle) {
 
   // The next install clears what the killed one left, each leftover as large
   // as the app, and installs as usual.
-  const auto again = Updater::create(config())->install(o);
+  const auto again = Updater(config()).install(o);
   ASSERT_TRUE(again.has_value()) << again.error();
   EXPECT_EQ(test::snapshot(bundle_), many_files_tree());
   EXPECT_TRUE(temp_root_entries().empty());
@@ -120,7 +120,7 @@ TEST_F(InstallFixture, KilledBetweenTheTwoRenamesLeavesTheOldBundleRestorable) {
   EXPECT_EQ(test::snapshot(kept[0]), old_tree_);
 
   // An install now finds no app to update and removes nothing.
-  EXPECT_FALSE(Updater::create(config())->install(o).has_value());
+  EXPECT_FALSE(Updater(config()).install(o).has_value());
   EXPECT_EQ(test::snapshot(kept[0]), old_tree_);
 }
 

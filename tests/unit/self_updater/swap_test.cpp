@@ -26,7 +26,7 @@ class SwapTest : public InstallFixture {
     const std::string package = test::make_tar(test::bundle_entries(new_files()));
     UpdaterConfig c = config();
     tweak(c);
-    return Updater::create(c)->install(offer(publish("p.tar.gz", package), sign(package)));
+    return Updater(c).install(offer(publish("p.tar.gz", package), sign(package)));
   }
   // The single "Murravine.app.old-XXXXXX" beside the bundle.
   fs::path kept_bundle() const {
@@ -138,7 +138,7 @@ TEST_F(SwapTest, PermissionFailureRunsTheAdministratorHelper) {
     handed_over += test::read_file(argv.at(2)) == signature ? " and signature" : " and other text";
     return run_helper_as_root(argv);
   };
-  const auto r = Updater::create(c)->install(offer(publish("p.tar.gz", package), signature));
+  const auto r = Updater(c).install(offer(publish("p.tar.gz", package), signature));
   ASSERT_TRUE(r.has_value()) << r.error();
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0], test::testkey_helper().string());
@@ -204,7 +204,7 @@ TEST_F(SwapTest, HelperThatCouldNotRestoreNamesWhereTheOldBundleIs) {
 TEST_F(SwapTest, UnwritableBundleDirectoryHandsTheSignedPackageToTheAdministrator) {
   const std::string package = test::make_tar(test::bundle_entries(new_files()));
   const std::string signature = sign(package);
-  auto verified = verify_package(DownloadedPackage{package},
+  auto verified = updater().verify(DownloadedPackage{package},
                                  offer("https://www.murravine.app/p.tar.gz", signature));
   ASSERT_TRUE(verified.has_value()) << verified.error();
   const fs::path tmp = root_ / "tmpfs";
@@ -232,7 +232,7 @@ TEST_F(SwapTest, UnwritableBundleDirectoryHandsTheSignedPackageToTheAdministrato
               std::to_string(names.size()) + " files)";
       return PrivilegedRun{126, ""};  // the password prompt was dismissed
     };
-    const auto r = Updater::create(c)->install_verified(std::move(*verified));
+    const auto r = Updater(c).install_verified(std::move(*verified));
     return asked + "\n" + (r ? std::string("installed") : r.error()) + "\n" +
            (test::snapshot(bundle_) == old_tree_ ? "old bundle kept" : "old bundle changed") +
            "\n" + (fs::is_empty(tmp) ? "temp empty" : "temp not empty");
@@ -247,7 +247,7 @@ TEST_F(SwapTest, UnwritableBundleDirectoryHandsTheSignedPackageToTheAdministrato
 // elsewhere that the user cannot write is not updated, and nobody is asked.
 TEST_F(SwapTest, UnwritableBundleElsewhereIsNotHandedToTheAdministrator) {
   const std::string package = test::make_tar(test::bundle_entries(new_files()));
-  auto verified = verify_package(DownloadedPackage{package},
+  auto verified = updater().verify(DownloadedPackage{package},
                                  offer("https://www.murravine.app/p.tar.gz", sign(package)));
   ASSERT_TRUE(verified.has_value()) << verified.error();
   UpdaterConfig c = config();
@@ -258,7 +258,7 @@ TEST_F(SwapTest, UnwritableBundleElsewhereIsNotHandedToTheAdministrator) {
         mount(nullptr, apps_.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
       return std::string("cannot make the bundle's directory read-only");
     }
-    const auto r = Updater::create(c)->install_verified(std::move(*verified));
+    const auto r = Updater(c).install_verified(std::move(*verified));
     return r ? std::string("installed") : r.error();
   });
   ASSERT_TRUE(result.has_value()) << result.error();
