@@ -179,23 +179,6 @@ int system_move(int from_dir, const char* from, int to_dir, const char* to) {
   return renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
 }
 
-// The steps after the new bundle is at its path: on disk, touched for
-// whatever watches it, the old one removed (a failure there is harmless:
-// the next install's clean-up or the administrator takes it).
-void finish(const InstallPlace& place, const InstallHooks& hooks, int old_dir,
-            const std::string& old_name) {
-  const auto stage = [&](std::string_view s) {
-    if (hooks.on_stage) hooks.on_stage(s);
-  };
-  (void)fsync(place.bundle_parent.fd.get());
-  if (old_dir != place.bundle_parent.fd.get()) (void)fsync(old_dir);
-  stage("swapped");
-  (void)utimensat(place.bundle_parent.fd.get(), place.bundle_name.c_str(), nullptr,
-                  AT_SYMLINK_NOFOLLOW);
-  stage("touched");
-  (void)remove_tree_at(old_dir, old_name);
-}
-
 }  // namespace
 
 bool is_staging_name(std::string_view name) {
@@ -311,103 +294,160 @@ std::string kept_bundle_text(const fs::path& kept_at) {
          kept_at.string();
 }
 
+namespace {
+
+using Result = std::expected<void, InstallFailure>;
+
+std::unexpected<InstallFailure> failure(std::string message, bool not_permitted = false) {
+  return std::unexpected(InstallFailure{std::move(message), {}, not_permitted});
+}
+
+// One install: where it puts the bundle, the steps it may have replaced,
+// and the installed bundle as it was when the install began.
+class Install {
+ public:
+  Install(const InstallPlace& place, const InstallHooks& hooks)
+      : place_(place),
+        hooks_(hooks),
+        exchange_(hooks.exchange ? hooks.exchange : system_exchange),
+        move_(hooks.move ? hooks.move : system_move),
+        bundle_dir_(place.bundle_parent.fd.get()),
+        staging_dir_(place.staging_parent.fd.get()),
+        bundle_path_(place.bundle_parent.path / place.bundle_name) {}
+
+  Result run(std::string_view package) {
+    // Locked too, so that once an exchange gives it the staging directory's
+    // name no other install's clean-up removes it while this one does.
+    old_ = UniqueFd(openat(bundle_dir_, place_.bundle_name.c_str(), kDirFlags));
+    if (!old_ || fstat(old_.get(), &old_st_) != 0) return failure(failed("open", bundle_path_, errno).error());
+    remove_all_leftovers();
+    auto staging = build(package);
+    if (!staging) return failure(staging.error());
+    return put_in_place(*staging);
+  }
+
+ private:
+  void stage(std::string_view name) const {
+    if (hooks_.on_stage) hooks_.on_stage(name);
+  }
+
+  // Leftovers of installs that were killed midway, each as large as the app.
+  void remove_all_leftovers() const {
+    const uid_t owner = place_.owner == InstallOwner::root ? 0 : geteuid();
+    remove_leftovers(staging_dir_, owner);
+    struct stat a {}, b {};
+    if (fstat(staging_dir_, &a) == 0 && fstat(bundle_dir_, &b) == 0 && !same_inode(a, b)) {
+      remove_leftovers(bundle_dir_, owner);
+    }
+  }
+
+  // The new bundle, unpacked, sealed for its owner, checked and on disk.
+  std::expected<StagingDir, std::string> build(std::string_view package) const {
+    auto staging = StagingDir::create(place_.staging_parent, place_.owner);
+    if (!staging) return staging;
+    stage("staged");
+    if (auto r = unpack_package(package, staging->path(), [&] { stage("entry"); }); !r) {
+      return std::unexpected(r.error());
+    }
+    if (auto r = seal(*staging, place_.owner, old_st_); !r) return std::unexpected(r.error());
+    stage("unpacked");
+    if (auto r = check_unpacked_bundle(staging->path()); !r) return std::unexpected(r.error());
+    if (auto r = check_bundle_executable(staging->path(), place_.executable); !r) {
+      return std::unexpected(r.error());
+    }
+    stage("checked");
+    // On disk before it becomes the app: a power cut after the exchange must
+    // not find half-written files.
+    if (syncfs(staging->fd()) != 0) return failed("write", staging->path(), errno);
+    return staging;
+  }
+
+  // One exchange; where the file system has none, two renames.
+  Result put_in_place(StagingDir& staging) const {
+    struct stat named {};
+    if (fstatat(bundle_dir_, place_.bundle_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !same_inode(named, old_st_)) {
+      return failure("the installed app changed during the install: " + bundle_path_.string());
+    }
+    (void)flock(old_.get(), LOCK_EX | LOCK_NB);
+    const std::string name = staging.name();
+    const int e = exchange_(staging_dir_, name.c_str(), bundle_dir_, place_.bundle_name.c_str());
+    if (e == 0) {
+      // The staging directory is the bundle now; its name holds the old one.
+      staging.release();
+      finish(staging_dir_, name);
+      return {};
+    }
+    const std::string why = "cannot exchange " + staging.path().string() + " with " +
+                            bundle_path_.string() + ": " + sys(e);
+    if (is_permission_error(e)) return failure(why, true);
+    if (!cannot_exchange_here(e)) return failure(why);
+    return move_in(staging);
+  }
+
+  // The old bundle aside under a name no clean-up takes, the new one in;
+  // the old one back when the new one cannot go in.
+  Result move_in(StagingDir& staging) const {
+    std::string kept;
+    for (int attempt = 0; kept.empty(); ++attempt) {
+      auto suffix = random_suffix();
+      if (!suffix) return failure(failed("name a place beside", bundle_path_, suffix.error()).error());
+      const std::string name = place_.bundle_name + std::string(kKeptInfix) + *suffix;
+      const int e = move_(bundle_dir_, place_.bundle_name.c_str(), bundle_dir_, name.c_str());
+      if (e == 0) {
+        kept = name;
+      } else if (e != EEXIST || attempt >= 100) {
+        return failure("cannot move " + bundle_path_.string() + " to " +
+                           (place_.bundle_parent.path / name).string() + ": " + sys(e),
+                       is_permission_error(e));
+      }
+    }
+    stage("moved aside");
+    const std::string name = staging.name();
+    const int e = move_(staging_dir_, name.c_str(), bundle_dir_, place_.bundle_name.c_str());
+    if (e == 0) {
+      staging.release();
+      finish(bundle_dir_, kept);
+      return {};
+    }
+    if (move_(bundle_dir_, kept.c_str(), bundle_dir_, place_.bundle_name.c_str()) == 0) {
+      return failure("cannot move " + staging.path().string() + " to " + bundle_path_.string() +
+                         ": " + sys(e),
+                     is_permission_error(e));
+    }
+    const fs::path kept_path = place_.bundle_parent.path / kept;
+    return std::unexpected(InstallFailure{kept_bundle_text(kept_path), kept_path, false});
+  }
+
+  // The new bundle is at its path: on disk, touched for whatever watches
+  // it, and the old one removed (a failure there is harmless: the next
+  // install's clean-up or the administrator takes it).
+  void finish(int old_dir, const std::string& old_name) const {
+    (void)fsync(bundle_dir_);
+    if (old_dir != bundle_dir_) (void)fsync(old_dir);
+    stage("swapped");
+    (void)utimensat(bundle_dir_, place_.bundle_name.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
+    stage("touched");
+    (void)remove_tree_at(old_dir, old_name);
+  }
+
+  const InstallPlace& place_;
+  const InstallHooks& hooks_;
+  const InstallHooks::Rename exchange_;
+  const InstallHooks::Rename move_;
+  const int bundle_dir_;
+  const int staging_dir_;
+  const fs::path bundle_path_;
+  UniqueFd old_;
+  struct stat old_st_ {};
+};
+
+}  // namespace
+
 std::expected<void, InstallFailure> install_package(std::string_view package,
                                                     const InstallPlace& place,
                                                     const InstallHooks& hooks) {
-  const auto fail = [](std::string message, bool not_permitted = false) {
-    return std::unexpected(InstallFailure{std::move(message), {}, not_permitted});
-  };
-  const auto stage = [&](std::string_view s) {
-    if (hooks.on_stage) hooks.on_stage(s);
-  };
-  const InstallHooks::Rename exchange = hooks.exchange ? hooks.exchange : system_exchange;
-  const InstallHooks::Rename move = hooks.move ? hooks.move : system_move;
-  const int bundle_dir = place.bundle_parent.fd.get();
-  const int staging_dir = place.staging_parent.fd.get();
-  const fs::path bundle_path = place.bundle_parent.path / place.bundle_name;
-  const uid_t owner_uid = place.owner == InstallOwner::root ? 0 : geteuid();
-
-  // Locked too, so that once an exchange gives it the staging directory's
-  // name no other install's clean-up removes it while this one does.
-  const UniqueFd old(openat(bundle_dir, place.bundle_name.c_str(), kDirFlags));
-  struct stat old_st {};
-  if (!old || fstat(old.get(), &old_st) != 0) return fail(failed("open", bundle_path, errno).error());
-
-  // Leftovers of installs that were killed midway, each as large as the app.
-  remove_leftovers(staging_dir, owner_uid);
-  struct stat a {}, b {};
-  if (fstat(staging_dir, &a) == 0 && fstat(bundle_dir, &b) == 0 && !same_inode(a, b)) {
-    remove_leftovers(bundle_dir, owner_uid);
-  }
-
-  auto staging = StagingDir::create(place.staging_parent, place.owner);
-  if (!staging) return fail(staging.error());
-  stage("staged");
-
-  if (auto r = unpack_package(package, staging->path(), [&] { stage("entry"); }); !r) {
-    return fail(r.error());
-  }
-  if (auto r = seal(*staging, place.owner, old_st); !r) return fail(r.error());
-  stage("unpacked");
-
-  if (auto r = check_unpacked_bundle(staging->path()); !r) return fail(r.error());
-  if (auto r = check_bundle_executable(staging->path(), place.executable); !r) return fail(r.error());
-  stage("checked");
-
-  // On disk before it becomes the app: a power cut after the exchange must
-  // not find half-written files.
-  if (syncfs(staging->fd()) != 0) return fail(failed("write", staging->path(), errno).error());
-  struct stat named {};
-  if (fstatat(bundle_dir, place.bundle_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !same_inode(named, old_st)) {
-    return fail("the installed app changed during the install: " + bundle_path.string());
-  }
-  (void)flock(old.get(), LOCK_EX | LOCK_NB);
-
-  const std::string staging_name = staging->name();
-  const int exchanged =
-      exchange(staging_dir, staging_name.c_str(), bundle_dir, place.bundle_name.c_str());
-  if (exchanged == 0) {
-    // The staging directory is the bundle now; its name holds the old one.
-    staging->release();
-    finish(place, hooks, staging_dir, staging_name);
-    return {};
-  }
-  const std::string exchange_failure = "cannot exchange " + staging->path().string() + " with " +
-                                       bundle_path.string() + ": " + sys(exchanged);
-  if (is_permission_error(exchanged)) return fail(exchange_failure, true);
-  if (!cannot_exchange_here(exchanged)) return fail(exchange_failure);
-
-  // No exchange on this file system: the old bundle aside, the new one in.
-  std::string kept_name;
-  for (int attempt = 0; kept_name.empty(); ++attempt) {
-    auto suffix = random_suffix();
-    if (!suffix) return fail(failed("name a place beside", bundle_path, suffix.error()).error());
-    const std::string name = place.bundle_name + std::string(kKeptInfix) + *suffix;
-    const int e = move(bundle_dir, place.bundle_name.c_str(), bundle_dir, name.c_str());
-    if (e == 0) {
-      kept_name = name;
-    } else if (e != EEXIST || attempt >= 100) {
-      return fail("cannot move " + bundle_path.string() + " to " +
-                      (place.bundle_parent.path / name).string() + ": " + sys(e),
-                  is_permission_error(e));
-    }
-  }
-  const fs::path kept_path = place.bundle_parent.path / kept_name;
-  stage("moved aside");
-  const int moved_in =
-      move(staging_dir, staging_name.c_str(), bundle_dir, place.bundle_name.c_str());
-  if (moved_in == 0) {
-    staging->release();
-    finish(place, hooks, bundle_dir, kept_name);
-    return {};
-  }
-  const std::string why = "cannot move " + staging->path().string() + " to " +
-                          bundle_path.string() + ": " + sys(moved_in);
-  if (move(bundle_dir, kept_name.c_str(), bundle_dir, place.bundle_name.c_str()) == 0) {
-    return fail(why, is_permission_error(moved_in));
-  }
-  return std::unexpected(InstallFailure{kept_bundle_text(kept_path), kept_path, false});
+  return Install(place, hooks).run(package);
 }
 
 }  // namespace murravine::self_updater
