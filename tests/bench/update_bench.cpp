@@ -340,7 +340,12 @@ struct InstallFigures {
   // The same installs up to the stage "touched": the new bundle in place,
   // before the old one is removed.
   Stats ours_in_place;
+  // tar alone, and tar followed by `sync -f` on its directory: the install
+  // puts the new bundle on disk (syncfs) before the exchange, so that a
+  // power cut afterwards never finds half-written files; the synced run is
+  // the like-for-like peer.
   Stats tar;
+  Stats tar_synced;
   long tar_rss_kib = 0;
   // Median time from the call (or the previous stage) to each stage, in order.
   std::vector<std::pair<std::string, double>> stages;
@@ -432,7 +437,7 @@ InstallFigures bench_install(const Options& opt, const fs::path& self, const fs:
         "the installed bundle has no executable Contents/MacOS/" + opt.executable);
   fs::remove_all(reference);
 
-  std::vector<double> ours, in_place, tar;
+  std::vector<double> ours, in_place, tar, tar_synced;
   std::map<std::string, std::vector<double>> per_stage;
   std::vector<std::string> stage_order;
   for (int i = 0; i < opt.runs; ++i) {
@@ -458,6 +463,14 @@ InstallFigures bench_install(const Options& opt, const fs::path& self, const fs:
     check(run.exit_code == 0, "tar failed: " + run.output);
     tar.push_back(run.seconds);
     fs::remove_all(fresh);
+
+    sync();
+    fs::create_directories(fresh);
+    const auto synced = run_timed({"sh", "-c", "tar xzf \"$1\" -C \"$2\" && sync -f \"$2\"", "sh",
+                                   package_file.string(), fresh.string()});
+    check(synced.exit_code == 0, "tar or sync failed: " + synced.output);
+    tar_synced.push_back(synced.seconds);
+    fs::remove_all(fresh);
   }
   fs::create_directories(reference);
   f.tar_rss_kib = peak_rss_kib_of({self.string(), "--measure-rss"},
@@ -466,6 +479,7 @@ InstallFigures bench_install(const Options& opt, const fs::path& self, const fs:
   f.ours = stats(ours);
   f.ours_in_place = stats(in_place);
   f.tar = stats(tar);
+  f.tar_synced = stats(tar_synced);
   for (const auto& name : stage_order) f.stages.emplace_back(name, stats(per_stage[name]).median);
   return f;
 }
@@ -520,18 +534,23 @@ int run(const Options& opt, const fs::path& self) {
   }
   if (installs) {
     const auto& inst = *installs;
-    // The install is what tar's run compares with: unpack, check and the
-    // exchange that puts the new bundle in place. Removing the old bundle
-    // afterwards is clean-up that tar into a fresh directory never does; on
-    // a file system mounted with "discard" every unlink pays for a trim.
-    const double install_ratio = inst.ours_in_place.median / inst.tar.median;
+    // The install is what tar's run compares with: unpack, check, the flush
+    // to disk and the exchange that puts the new bundle in place; tar's run
+    // is followed by a flush of its file system likewise. Removing the old
+    // bundle afterwards is clean-up that tar into a fresh directory never
+    // does; on a file system mounted with "discard" every unlink pays for a
+    // trim.
+    const double install_ratio = inst.ours_in_place.median / inst.tar_synced.median;
     const bool install_pass = install_ratio <= kInstallTimeGoal;
     all_pass &= install_pass;
-    rows.push_back({fmt("install %llu MiB / %zu files (unpack, check, exchange)",
+    rows.push_back({fmt("install %llu MiB / %zu files (unpack, check, sync, exchange)",
                         static_cast<unsigned long long>(opt.install_mib), inst.files),
-                    times(inst.ours_in_place), times(inst.tar) + " tar xzf",
+                    times(inst.ours_in_place), times(inst.tar_synced) + " tar xzf; sync -f",
                     fmt("%.2fx", install_ratio),
                     verdict(install_pass, fmt("<= %.2fx", kInstallTimeGoal))});
+    rows.push_back({"  against tar without the flush", times(inst.ours_in_place),
+                    times(inst.tar) + " tar xzf", fmt("%.2fx", inst.ours_in_place.median / inst.tar.median),
+                    "(information)"});
     rows.push_back({"  and the old bundle removed", times(inst.ours), "",
                     fmt("%.2fx", inst.ours.median / inst.tar.median), "(information)"});
   }
