@@ -96,11 +96,7 @@ std::expected<UnpackResult, std::string> unpack_package(std::string_view package
   // the files; anything else goes to libarchive as it is, only to be named
   // in the refusal below.
   std::optional<GunzipStream> gunzip;
-  if (GunzipStream::looks_like_gzip(package)) {
-    gunzip.emplace(package);
-  } else {
-    archive_read_support_filter_gzip(in);
-  }
+  if (GunzipStream::looks_like_gzip(package)) gunzip.emplace(package);
   archive_read_support_format_tar(in);
   // No ARCHIVE_EXTRACT_OWNER, _ACL, _XATTR, _FFLAGS: nothing but the mode
   // bits we allow and the times comes from the archive. The paths handed to
@@ -120,8 +116,9 @@ std::expected<UnpackResult, std::string> unpack_package(std::string_view package
     archive_entry* entry = nullptr;
     const int r = archive_read_next_header(in, &entry);
     if (first) {
-      // libarchive reads plain tars even with only gzip enabled.
-      if (!gunzip && r != ARCHIVE_FATAL && archive_filter_code(in, 0) != ARCHIVE_FILTER_GZIP) {
+      // A tar that libarchive reads, but not the compressed package that a
+      // release is.
+      if (!gunzip && r != ARCHIVE_FATAL) {
         return std::unexpected(std::string("the update package is not gzip-compressed"));
       }
       first = false;
