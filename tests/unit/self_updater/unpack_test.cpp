@@ -207,7 +207,9 @@ std::vector<TarEntry> non_ascii_files(bool beyond_latin1 = true) {
       test::file("Contents/Resources/caf\u00e9.txt", "cr\u00e8me"),
       test::symlink("Contents/Resources/\u00dcn\u00efcode", "caf\u00e9.txt"),
       test::hardlink("Contents/Resources/na\u00efve.txt", "Contents/Resources/caf\u00e9.txt")};
-  if (beyond_latin1) files.push_back(test::file("Contents/Resources/\u65e5\u672c\u8a9e/\u00fc.txt", "u"));
+  if (beyond_latin1) {
+    files.push_back(test::file("Contents/Resources/\u65e5\u672c\u8a9e/\u00fc.txt", "u"));
+  }
   return files;
 }
 
@@ -232,10 +234,11 @@ test::Tree non_ascii_tree(bool beyond_latin1 = true) {
 // A process locale in which the names above cannot be written as they are.
 struct LocaleCase {
   const char* name;
-  const char* locale;    // for setlocale(LC_ALL, ...)
-  const char* localedef;  // "-i SOURCE -f CHARMAP" of a locale that the test compiles, or empty
-  const char* codeset;   // what the locale is for nl_langinfo(CODESET)
-  bool beyond_latin1;    // the package holds a name without a Latin-1 form
+  const char* locale;   // for setlocale(LC_ALL, ...)
+  const char* source;   // localedef's -i and -f for a locale that the test
+  const char* charmap;  // compiles; empty for one that glibc has built in
+  const char* codeset;  // what the locale is for nl_langinfo(CODESET)
+  bool beyond_latin1;   // the package holds a name without a Latin-1 form
 };
 
 void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
@@ -271,27 +274,24 @@ TEST_P(UnpackInLocale, WritesTheNamesAsThePackageHoldsThem) {
   GTEST_FLAG_SET(death_test_style, "fast");
   test::TempDir dir("updater-unpack-locale");
   std::string locale_path;
-  if (*GetParam().localedef) {
+  if (*GetParam().source) {
     // Compiled here, into the test's directory: the machine need not have it.
     locale_path = (dir / "locales").string();
     std::filesystem::create_directory(locale_path);
-    std::vector<std::string> argv = {"localedef"};
-    const std::string options = GetParam().localedef;
-    for (std::size_t start = 0, end; start < options.size(); start = end + 1) {
-      end = std::min(options.find(' ', start), options.size());
-      argv.push_back(options.substr(start, end - start));
-    }
-    argv.push_back(locale_path + "/" + GetParam().locale);
-    const auto made = test::run_process(argv);
-    // localedef warns about the charmap's unmapped characters yet makes the locale.
-    ASSERT_TRUE(std::filesystem::exists(locale_path + "/" + GetParam().locale))
+    const std::string compiled = locale_path + "/" + GetParam().locale;
+    const auto made = test::run_process(
+        {"localedef", "-i", GetParam().source, "-f", GetParam().charmap, compiled});
+    // localedef may warn (and exit with 1) about characters that the
+    // charmap lacks, yet make the locale.
+    ASSERT_TRUE(std::filesystem::exists(compiled))
         << "localedef (Debian's locales package) could not make " << GetParam().locale << ": "
         << made.output;
   }
   const auto out = dir / "bundle";
   std::filesystem::create_directory(out);
   const bool beyond_latin1 = GetParam().beyond_latin1;
-  const std::string package = test::make_tar(test::bundle_entries(non_ascii_files(beyond_latin1)));
+  const std::string package =
+      test::make_tar(test::bundle_entries(non_ascii_files(beyond_latin1)));
   EXPECT_EXIT(unpack_in_process_locale(GetParam(), locale_path, package, out),
               ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(test::snapshot(out), non_ascii_tree(beyond_latin1));
@@ -299,11 +299,11 @@ TEST_P(UnpackInLocale, WritesTheNamesAsThePackageHoldsThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnpackInLocale,
-    ::testing::Values(LocaleCase{"c_locale", "C", "", "ANSI_X3.4-1968", true},
-                      LocaleCase{"latin1_locale", "fr_FR.ISO-8859-1", "-i fr_FR -f ISO-8859-1",
+    ::testing::Values(LocaleCase{"c_locale", "C", "", "", "ANSI_X3.4-1968", true},
+                      LocaleCase{"latin1_locale", "fr_FR.ISO-8859-1", "fr_FR", "ISO-8859-1",
                                  "ISO-8859-1", true},
-                      LocaleCase{"latin1_locale_latin1_names", "fr_FR.ISO-8859-1",
-                                 "-i fr_FR -f ISO-8859-1", "ISO-8859-1", false}),
+                      LocaleCase{"latin1_locale_latin1_names", "fr_FR.ISO-8859-1", "fr_FR",
+                                 "ISO-8859-1", "ISO-8859-1", false}),
     [](const ::testing::TestParamInfo<LocaleCase>& info) { return std::string(info.param.name); });
 
 // The same with the C locale set for this thread alone, as a thread of the
