@@ -93,7 +93,8 @@ def check_one_install(args, prefix, destdir, findings):
     try:
         st = os.lstat(installed_helper)
         if not stat.S_ISREG(st.st_mode) or stat.S_IMODE(st.st_mode) != 0o755:
-            findings.append(f"{installed_helper}: mode {oct(st.st_mode)}, expected a regular file 0755")
+            findings.append(f"{installed_helper}: mode {oct(st.st_mode)}, "
+                            "expected a regular file 0755")
     except OSError as e:
         findings.append(f"{installed_helper}: not installed ({e})")
     else:
@@ -117,7 +118,8 @@ def check_one_install(args, prefix, destdir, findings):
     if os.path.normpath(under_prefix) != os.path.normpath(args.actionsdir):
         stray = below(destdir, under_prefix)
         if os.path.lexists(stray):
-            findings.append(f"{stray}: an action directory below the prefix, which polkit never reads")
+            findings.append(f"{stray}: an action directory below the prefix, "
+                            "which polkit never reads")
 
 
 def main():
