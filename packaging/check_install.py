@@ -4,15 +4,19 @@
   check_install.py action --file F --helper PATH --id ID --name NAME
       F is a well-formed polkit action file for ID whose program is PATH.
   check_install.py install --cmake CMAKE --build DIR --libexecdir D --datadir D
-                           --libdir D --id ID --name NAME
-      `cmake --install DIR --prefix <fresh directory>` puts the helper at
-      <prefix>/<libexecdir>/murravine/murravine-install-update (mode 0755), not
-      inside the bundle, and the action at
-      <prefix>/<datadir>/polkit-1/actions/<ID>.install-update.policy naming it.
+                           --libdir D --actionsdir A --id ID --name NAME
+      For the default prefix /usr/local and for /opt/murravine, `DESTDIR=<fresh
+      directory> cmake --install DIR --prefix <prefix>` puts the helper at
+      <DESTDIR>/<prefix>/<libexecdir>/murravine/murravine-install-update (mode
+      0755), not inside the bundle, and the action at
+      <DESTDIR>/<A>/<ID>.install-update.policy naming
+      <prefix>/<libexecdir>/murravine/murravine-install-update: A is where
+      polkit reads actions, whatever the prefix. Nothing lands in A itself.
 
 pkexec shows the action's message only when the annotation names the very path
-it runs; a wrong path gives the generic prompt, without any error. Exit status
-0 when everything holds; otherwise every finding is printed and the status is 1.
+it runs, and only for an action in polkit's own directory; otherwise it gives
+the generic prompt, without any error. Exit status 0 when everything holds;
+otherwise every finding is printed and the status is 1.
 """
 import argparse
 import os
@@ -55,37 +59,67 @@ def check_action(path, helper, action_id, name, findings):
         findings.append(f"{path}: {EXEC_PATH} {paths!r}, expected [{helper!r}]")
 
 
+PREFIXES = ("/usr/local", "/opt/murravine")
+
+
+def below(root, path):
+    """`path`, an absolute path, below the directory `root` (as DESTDIR places it)."""
+    return os.path.join(root, path.lstrip("/"))
+
+
 def check_install(args, findings):
-    with tempfile.TemporaryDirectory(prefix="murravine-install-") as prefix:
-        env = dict(os.environ)
-        env.pop("DESTDIR", None)
-        result = subprocess.run([args.cmake, "--install", args.build, "--prefix", prefix],
-                                stdin=subprocess.DEVNULL, capture_output=True, text=True, env=env)
-        if result.returncode != 0:
-            findings.append(f"cmake --install failed ({result.returncode}): {result.stderr.strip()}")
-            return
-        helper = os.path.join(prefix, args.libexecdir, "murravine", HELPER)
-        try:
-            st = os.lstat(helper)
-            if not stat.S_ISREG(st.st_mode) or stat.S_IMODE(st.st_mode) != 0o755:
-                findings.append(f"{helper}: mode {oct(st.st_mode)}, expected a regular file 0755")
-        except OSError as e:
-            findings.append(f"{helper}: not installed ({e})")
-        else:
-            # The installed program runs: without its two paths it refuses.
-            run = subprocess.run([helper], stdin=subprocess.DEVNULL, capture_output=True, text=True)
-            if run.returncode != 1 or "usage: murravine-install-update PACKAGE SIGNATURE VERSION" not in run.stderr:
-                findings.append(f"{helper} without arguments: status {run.returncode}, "
-                                f"stderr {run.stderr!r}")
-        bundle = os.path.join(prefix, args.libdir, "murravine", "Murravine.app")
-        if not os.path.isdir(bundle):
-            findings.append(f"{bundle}: not installed")
-        for root, _dirs, files in os.walk(bundle):
-            if HELPER in files:
-                findings.append(f"{os.path.join(root, HELPER)}: the helper is inside the bundle")
-        action = os.path.join(prefix, args.datadir, "polkit-1", "actions",
-                              f"{args.id}.install-update.policy")
-        check_action(action, helper, f"{args.id}.install-update", args.name, findings)
+    action_name = f"{args.id}.install-update.policy"
+    system_action = os.path.join(args.actionsdir, action_name)
+    present_before = os.path.lexists(system_action)
+    for prefix in PREFIXES:
+        with tempfile.TemporaryDirectory(prefix="murravine-install-") as destdir:
+            check_one_install(args, prefix, destdir, findings)
+    # DESTDIR holds everything: the system's own directory got nothing.
+    if not present_before and os.path.lexists(system_action):
+        findings.append(f"{system_action}: installed outside DESTDIR")
+
+
+def check_one_install(args, prefix, destdir, findings):
+    env = dict(os.environ)
+    env["DESTDIR"] = destdir
+    result = subprocess.run([args.cmake, "--install", args.build, "--prefix", prefix],
+                            stdin=subprocess.DEVNULL, capture_output=True, text=True, env=env)
+    if result.returncode != 0:
+        findings.append(f"cmake --install --prefix {prefix} failed ({result.returncode}): "
+                        f"{result.stderr.strip()}")
+        return
+    helper = os.path.join(prefix, args.libexecdir, "murravine", HELPER)
+    installed_helper = below(destdir, helper)
+    try:
+        st = os.lstat(installed_helper)
+        if not stat.S_ISREG(st.st_mode) or stat.S_IMODE(st.st_mode) != 0o755:
+            findings.append(f"{installed_helper}: mode {oct(st.st_mode)}, "
+                            "expected a regular file 0755")
+    except OSError as e:
+        findings.append(f"{installed_helper}: not installed ({e})")
+    else:
+        # The installed program runs: without its arguments it refuses.
+        run = subprocess.run([installed_helper], stdin=subprocess.DEVNULL, capture_output=True,
+                             text=True)
+        if run.returncode != 1 or "usage: murravine-install-update PACKAGE SIGNATURE VERSION" not in run.stderr:
+            findings.append(f"{installed_helper} without arguments: status {run.returncode}, "
+                            f"stderr {run.stderr!r}")
+    bundle = below(destdir, os.path.join(prefix, args.libdir, "murravine", "Murravine.app"))
+    if not os.path.isdir(bundle):
+        findings.append(f"{bundle}: not installed")
+    for root, _dirs, files in os.walk(bundle):
+        if HELPER in files:
+            findings.append(f"{os.path.join(root, HELPER)}: the helper is inside the bundle")
+    # Where polkit reads it, naming the helper's path without DESTDIR.
+    action = below(destdir, os.path.join(args.actionsdir, f"{args.id}.install-update.policy"))
+    check_action(action, helper, f"{args.id}.install-update", args.name, findings)
+    # Not below the prefix, where polkit never looks.
+    under_prefix = os.path.join(prefix, args.datadir, "polkit-1", "actions")
+    if os.path.normpath(under_prefix) != os.path.normpath(args.actionsdir):
+        stray = below(destdir, under_prefix)
+        if os.path.lexists(stray):
+            findings.append(f"{stray}: an action directory below the prefix, "
+                            "which polkit never reads")
 
 
 def main():
@@ -95,7 +129,7 @@ def main():
     for name in ("file", "helper", "id", "name"):
         a.add_argument("--" + name, required=True)
     i = sub.add_parser("install")
-    for name in ("cmake", "build", "libexecdir", "datadir", "libdir", "id", "name"):
+    for name in ("cmake", "build", "libexecdir", "datadir", "libdir", "actionsdir", "id", "name"):
         i.add_argument("--" + name, required=True)
     args = p.parse_args()
     findings = []

@@ -30,6 +30,8 @@ test_packages=(
   # test peers and helpers: signatures, the test CA, the HTTPS stand-ins, the differential
   # URL test, the desktop entry check
   minisign openssl python3 nodejs desktop-file-utils
+  # the sources from which the unpack test compiles a Latin-1 locale of its own
+  locales
   # GTK tests and end-to-end tests: a virtual display, a session bus, private namespaces,
   # X helpers, screenshots, the system opener (gio)
   xvfb xauth dbus dbus-x11 libx11-dev x11-utils xdotool imagemagick iproute2 util-linux mount

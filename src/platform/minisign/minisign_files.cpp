@@ -77,7 +77,8 @@ std::string key_id_hex(const KeyId& id) {
     out.push_back(hex[*it >> 4]);
     out.push_back(hex[*it & 0xf]);
   }
-  return out;
+  const std::size_t first_digit = out.find_first_not_of('0');
+  return first_digit == std::string::npos ? std::string("0") : out.substr(first_digit);
 }
 
 }  // namespace murravine::minisign

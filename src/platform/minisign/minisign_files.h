@@ -66,7 +66,9 @@ struct SignatureFile {
   static std::expected<SignatureFile, std::string> from_file_text(std::string_view text);
 };
 
-// The key id as minisign prints it: 16 upper-case hex digits, last byte first.
+// The key id as minisign prints it: the id's bytes as one little-endian
+// number in upper-case hex, without leading zeros (so 15 digits or fewer for
+// one id in 16).
 std::string key_id_hex(const KeyId& id);
 
 }  // namespace murravine::minisign

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -16,8 +17,13 @@ namespace murravine::self_updater {
 
 class GunzipStream {
  public:
-  // `compressed` must outlive the stream.
-  explicit GunzipStream(std::string_view compressed);
+  // zlib counts its input in 32 bits, so the package goes to it in pieces of
+  // at most this many bytes: a package of 4 GiB or more is read to its end.
+  static constexpr std::size_t kInputPiece = std::size_t{1} << 30;
+
+  // `compressed` must outlive the stream. `input_piece` (at least 1) is
+  // smaller only in tests, which cannot hold a 4 GiB package.
+  explicit GunzipStream(std::string_view compressed, std::size_t input_piece = kInputPiece);
   ~GunzipStream();  // stops inflating and waits for the thread
   GunzipStream(const GunzipStream&) = delete;
   GunzipStream& operator=(const GunzipStream&) = delete;
@@ -37,6 +43,7 @@ class GunzipStream {
   bool hand_on(std::string block);  // false when the reader went away
 
   std::string_view compressed_;
+  std::size_t input_piece_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::string> ready_;

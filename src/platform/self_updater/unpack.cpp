@@ -1,8 +1,11 @@
 #include "platform/self_updater/unpack.h"
 
 #include <archive_entry.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <optional>
 #include <system_error>
 
@@ -64,6 +67,56 @@ const char* kind_name(mode_t type) {
   }
 }
 
+// Entry names are UTF-8 in a package, and libarchive converts them to and
+// from the character set of the thread's locale (LC_CTYPE): while reading,
+// where a name it cannot convert is a warning (which fails the install), and
+// while writing, where the bytes it creates on disk are the locale's. pkexec
+// starts the administrator helper in the C locale, which is ASCII, and a
+// user's session may be Latin-1. So the unpacking thread reads and writes
+// names with a UTF-8 LC_CTYPE of its own while this object lives; the rest of
+// its locale, the process's and other threads' stay as they are, which
+// setlocale() could not promise in a program with threads.
+class Utf8NamesOnThisThread {
+ public:
+  Utf8NamesOnThisThread() {
+    if (std::string_view(nl_langinfo(CODESET)) == "UTF-8") return;  // the thread's own
+    // A copy of the thread's locale (the process's, when the thread has none
+    // of its own) with another LC_CTYPE.
+    locale_t base = duplocale(uselocale(static_cast<locale_t>(nullptr)));
+    if (base == nullptr) {
+      error_ = errno;
+      return;
+    }
+    locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", base);
+    // Without a UTF-8 locale on the system, ASCII: a name that is not
+    // fails loudly instead of landing on disk in another character set.
+    if (utf8 == nullptr) utf8 = newlocale(LC_CTYPE_MASK, "C", base);
+    if (utf8 == nullptr) {
+      error_ = errno;
+      freelocale(base);
+      return;
+    }
+    own_ = utf8;
+    previous_ = uselocale(own_);
+  }
+  ~Utf8NamesOnThisThread() {
+    if (own_ == nullptr) return;
+    uselocale(previous_);
+    freelocale(own_);
+  }
+  Utf8NamesOnThisThread(const Utf8NamesOnThisThread&) = delete;
+  Utf8NamesOnThisThread& operator=(const Utf8NamesOnThisThread&) = delete;
+
+  // Why the thread could not switch (out of memory); 0 when names are read
+  // and written as UTF-8 (or as ASCII, on a system without a UTF-8 locale).
+  int error() const { return error_; }
+
+ private:
+  locale_t own_ = nullptr;
+  locale_t previous_ = nullptr;
+  int error_ = 0;
+};
+
 // libarchive's read callback over the inflating thread's blocks.
 la_ssize_t read_inflated(archive* a, void* stream, const void** buffer) {
   auto* gunzip = static_cast<GunzipStream*>(stream);
@@ -86,6 +139,13 @@ la_ssize_t read_inflated(archive* a, void* stream, const void** buffer) {
 std::expected<UnpackResult, std::string> unpack_package(std::string_view package,
                                                         const fs::path& bundle_dir,
                                                         const std::function<void()>& after_entry) {
+  // Before the archive objects, which look up the character set once, and
+  // outliving them.
+  const Utf8NamesOnThisThread utf8_names;
+  if (utf8_names.error() != 0) {
+    return std::unexpected("cannot read the update package's names as UTF-8: " +
+                           std::error_code(utf8_names.error(), std::generic_category()).message());
+  }
   ArchiveReader reader(archive_read_new());
   ArchiveWriter writer(archive_write_disk_new());
   if (!reader || !writer) return std::unexpected(std::string("cannot set up the archive reader"));
@@ -96,11 +156,7 @@ std::expected<UnpackResult, std::string> unpack_package(std::string_view package
   // the files; anything else goes to libarchive as it is, only to be named
   // in the refusal below.
   std::optional<GunzipStream> gunzip;
-  if (GunzipStream::looks_like_gzip(package)) {
-    gunzip.emplace(package);
-  } else {
-    archive_read_support_filter_gzip(in);
-  }
+  if (GunzipStream::looks_like_gzip(package)) gunzip.emplace(package);
   archive_read_support_format_tar(in);
   // No ARCHIVE_EXTRACT_OWNER, _ACL, _XATTR, _FFLAGS: nothing but the mode
   // bits we allow and the times comes from the archive. The paths handed to
@@ -120,8 +176,9 @@ std::expected<UnpackResult, std::string> unpack_package(std::string_view package
     archive_entry* entry = nullptr;
     const int r = archive_read_next_header(in, &entry);
     if (first) {
-      // libarchive reads plain tars even with only gzip enabled.
-      if (!gunzip && r != ARCHIVE_FATAL && archive_filter_code(in, 0) != ARCHIVE_FILTER_GZIP) {
+      // A tar that libarchive reads, but not the compressed package that a
+      // release is.
+      if (!gunzip && r != ARCHIVE_FATAL) {
         return std::unexpected(std::string("the update package is not gzip-compressed"));
       }
       first = false;

@@ -10,7 +10,9 @@
 //     must name another entry of the bundle, reached without a symbolic link;
 //   - no entry is written through a symbolic link;
 //   - owners, ACLs, extended attributes, file flags and set-id and sticky
-//     bits are never restored: files belong to the installing user.
+//     bits are never restored: files belong to the installing user;
+//   - names are read and written as the package's UTF-8 bytes, whatever the
+//     process's locale.
 // Not atomic: a failure or a crash leaves a partly filled directory, which
 // is why it only ever writes into a fresh temporary directory.
 #pragma once

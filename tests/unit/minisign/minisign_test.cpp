@@ -117,7 +117,43 @@ TEST_F(MinisignTest, ReadsTheFieldsOfTheFiles) {
   EXPECT_EQ(sig.record.key_id, key.record.key_id);
   EXPECT_EQ(sig.record.algorithm, kAlgorithmPrehashed);
   // minisign names the key by its id in the untrusted comment of the key file.
-  EXPECT_NE(signer_->public_key_text.find(key_id_hex(key.record.key_id)), std::string::npos);
+  EXPECT_EQ(lines_of(signer_->public_key_text).at(0),
+            "untrusted comment: minisign public key " + key_id_hex(key.record.key_id));
+}
+
+// One key id in 16 starts with a zero digit, which minisign leaves out when
+// it names the key: keys are made here until one turns up.
+TEST_F(MinisignTest, NamesAKeyWhoseIdStartsWithZeroAsTheToolDoes) {
+  std::optional<KeyPair> key;
+  KeyId id{};
+  for (int made = 0; made < 1000 && !key; ++made) {
+    KeyPair candidate = test::make_key_pair(dir_->path(), "leading-zero");
+    id = PublicKey::from_file_text(candidate.public_key_text).value().record.key_id;
+    if (id.back() < 0x10) key = std::move(candidate);  // the last byte is the first digits
+  }
+  ASSERT_TRUE(key.has_value()) << "none of 1000 keys had an id with a leading zero";
+  EXPECT_LT(key_id_hex(id).size(), 16u);
+  EXPECT_EQ(lines_of(key->public_key_text).at(0),
+            "untrusted comment: minisign public key " + key_id_hex(id));
+  const std::string signature = test::sign_file(*key, data_file(), kComment);
+  const auto r = verify_texts({key->public_key_text, signature, kData});
+  EXPECT_TRUE(r.has_value()) << r.error();
+}
+
+struct KeyIdCase {
+  KeyId id;  // as the files hold it: least significant byte first
+  const char* named;
+};
+
+TEST(KeyIdHex, NamesTheIdAsMinisignPrintsIt) {
+  const KeyIdCase cases[] = {
+      {{0xe3, 0xb2, 0xa3, 0xbf, 0x41, 0x1e, 0xda, 0xca}, "CADA1E41BFA3B2E3"},  // the release key
+      {{0xe2, 0x7a, 0xd9, 0x80, 0x82, 0xc3, 0x53, 0x0f}, "F53C38280D97AE2"},
+      {{0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, "1"},
+      {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10}, "1000000000000000"},
+      {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, "0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(key_id_hex(c.id), c.named);
 }
 
 struct Mutation {

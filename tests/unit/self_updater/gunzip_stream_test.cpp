@@ -31,8 +31,9 @@ std::string noise(std::size_t size) {
 }
 
 // Everything the stream hands on, and its failure.
-std::pair<std::string, std::string> drain(std::string_view compressed) {
-  GunzipStream stream(compressed);
+std::pair<std::string, std::string> drain(std::string_view compressed,
+                                          std::size_t input_piece = GunzipStream::kInputPiece) {
+  GunzipStream stream(compressed, input_piece);
   std::string out;
   for (std::string_view block = stream.next(); !block.empty(); block = stream.next()) {
     out.append(block);
@@ -80,6 +81,28 @@ TEST(GunzipStream, AReaderThatStopsEarlyEndsTheThread) {
   GunzipStream stream(compressed);
   EXPECT_FALSE(stream.next().empty());
 }  // the destructor returns: the test would hang otherwise
+
+// zlib takes at most 4 GiB at a time; a package past that is read in pieces.
+// Small pieces stand in for the large ones here: what a piece ends in (the
+// middle of a member, a member's end, the bytes after the last member) must
+// not change what comes out, nor where a cut package is said to end.
+TEST(GunzipStream, ReadsThePackageInPieces) {
+  const std::string data = noise(2 << 20) + std::string(1 << 20, 'a');
+  const std::string compressed = gzip(data);
+  const std::string members = gzip("first ") + gzip("second") + std::string("\0\0\0junk", 7);
+  std::string cut = compressed;
+  cut.resize(cut.size() - 100);
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{4096},
+                                  compressed.size() - 1}) {
+    SCOPED_TRACE("pieces of " + std::to_string(piece) + " bytes");
+    const auto [out, failure] = drain(compressed, piece);
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(out == data) << out.size() << " bytes instead of " << data.size();
+    EXPECT_EQ(drain(members, piece), std::make_pair(std::string("first second"), std::string()));
+    EXPECT_EQ(drain(cut, piece).second,
+              "the update package ends in the middle of its compressed data");
+  }
+}
 
 TEST(GunzipStream, RecognisesGzip) {
   EXPECT_TRUE(GunzipStream::looks_like_gzip(gzip("x")));

@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 #include <sys/sysmacros.h>
 
 #include <set>
@@ -14,6 +15,26 @@ la_ssize_t append(archive*, void* user, const void* data, size_t size) {
   static_cast<std::string*>(user)->append(static_cast<const char*>(data), size);
   return static_cast<la_ssize_t>(size);
 }
+
+// libarchive writes names in the character set of the thread's locale; a
+// release's names are UTF-8 whatever the locale the tests run in.
+class Utf8Names {
+ public:
+  Utf8Names() : own_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
+    if (own_ == nullptr) throw std::runtime_error("the C.UTF-8 locale is missing");
+    previous_ = uselocale(own_);
+  }
+  ~Utf8Names() {
+    uselocale(previous_);
+    freelocale(own_);
+  }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+ private:
+  locale_t own_;
+  locale_t previous_ = nullptr;
+};
 
 }  // namespace
 
@@ -31,6 +52,7 @@ TarEntry hardlink(std::string path, std::string target) {
 }
 
 std::string make_tar(const std::vector<TarEntry>& entries, Compression compression) {
+  const Utf8Names utf8_names;
   std::string out;
   archive* a = archive_write_new();
   archive_write_set_format_pax_restricted(a);

@@ -24,6 +24,7 @@ TarEntry hardlink(std::string path, std::string target);
 enum class Compression { gzip, none };
 
 // A pax tar of `entries` in this order, gzip-compressed unless told otherwise.
+// Names are written as UTF-8 whatever the locale.
 std::string make_tar(const std::vector<TarEntry>& entries,
                      Compression compression = Compression::gzip);
 
