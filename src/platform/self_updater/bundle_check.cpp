@@ -9,24 +9,12 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/self_updater/unique_fd.h"
+
 namespace murravine::self_updater {
 namespace {
 
 namespace fs = std::filesystem;
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // How often a resolution is tried while the kernel answers EAGAIN. It does
 // so when a rename anywhere on the system (or a mount) happened between the
@@ -65,7 +53,7 @@ std::expected<BundleSummary, std::string> check_unpacked_bundle(const fs::path& 
   const auto fail = [](std::string text) {
     return std::unexpected("the update package holds " + std::move(text));
   };
-  Fd root(open(bundle_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+  UniqueFd root(open(bundle_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
   if (root.get() < 0) {
     return std::unexpected("cannot open " + bundle_dir.string() + ": " +
                            std::error_code(errno, std::generic_category()).message());
