@@ -134,6 +134,101 @@ la_ssize_t read_inflated(archive* a, void* stream, const void** buffer) {
   return static_cast<la_ssize_t>(block.size());
 }
 
+// Checks one entry and points it at its place below `bundle_dir`: the
+// place, or nothing for the archive's top-level directory, which is the
+// bundle itself.
+std::expected<std::optional<fs::path>, std::string> place_entry(archive_entry* entry,
+                                                                const fs::path& bundle_dir) {
+  const char* raw_name = archive_entry_pathname(entry);
+  if (raw_name == nullptr) return refuse("an entry without a readable name");
+  auto relative = path_in_bundle(raw_name);
+  if (!relative) return refuse(relative.error());
+  if (!*relative) return std::nullopt;
+  const fs::path rel_path(**relative);
+
+  const char* hardlink = archive_entry_hardlink(entry);
+  const mode_t type = archive_entry_filetype(entry);
+  if (hardlink != nullptr) {
+    auto link_rel = path_in_bundle(hardlink);
+    if (!link_rel) return refuse("a hard link to " + link_rel.error());
+    if (!*link_rel || !reached_without_links(bundle_dir, **link_rel)) {
+      return refuse("a hard link to a place outside the bundle or behind a symbolic link: " +
+                    std::string(raw_name) + " -> " + hardlink);
+    }
+    const std::string link_target = (bundle_dir / **link_rel).string();
+    archive_entry_set_hardlink(entry, link_target.c_str());
+  } else if (type == AE_IFLNK) {
+    const char* link_to = archive_entry_symlink(entry);
+    if (link_to == nullptr || !link_target_stays_inside(**relative, link_to)) {
+      return refuse("a symbolic link that points outside the bundle: " + std::string(raw_name) +
+                    " -> " + (link_to ? link_to : ""));
+    }
+  } else if (type != AE_IFREG && type != AE_IFDIR) {
+    return refuse(std::string(kind_name(type)) + ": " + raw_name);
+  }
+  if (!reached_without_links(bundle_dir, rel_path.parent_path())) {
+    return refuse("an entry inside a symbolic link: " + std::string(raw_name));
+  }
+  return bundle_dir / rel_path;
+}
+
+// Writes one checked entry at `target`. Anything but ARCHIVE_OK fails the
+// install: libarchive reports a write that ran out of space or hit an I/O
+// error as ARCHIVE_WARN and goes on, which would leave a file of the right
+// size with zeros after the failure point.
+std::expected<void, std::string> write_entry(archive* in, archive* out, archive_entry* entry,
+                                             const fs::path& target) {
+  const std::string name = archive_entry_pathname(entry);  // the entry's own, for messages
+  archive_entry_set_pathname(entry, target.c_str());
+  archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
+  if (archive_write_header(out, entry) != ARCHIVE_OK) return entry_failure(out, "write", name);
+  const bool has_data = archive_entry_size(entry) > 0 && archive_entry_hardlink(entry) == nullptr &&
+                        archive_entry_filetype(entry) == AE_IFREG;
+  while (has_data) {
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    const int r = archive_read_data_block(in, &block, &size, &offset);
+    if (r == ARCHIVE_EOF) break;
+    if (r != ARCHIVE_OK) return entry_failure(in, "read", name);
+    if (archive_write_data_block(out, block, size, offset) != ARCHIVE_OK) {
+      return entry_failure(out, "write", name);
+    }
+  }
+  if (archive_write_finish_entry(out) != ARCHIVE_OK) return entry_failure(out, "write", name);
+  return {};
+}
+
+// The reader of a package and the writer of its files.
+struct Archives {
+  ArchiveReader reader{archive_read_new()};
+  ArchiveWriter writer{archive_write_disk_new()};
+  // A gzip package is inflated on a thread of its own while this one writes
+  // the files; anything else goes to libarchive as it is, only to be named
+  // in the refusal of the first header.
+  std::optional<GunzipStream> gunzip;
+};
+
+std::expected<void, std::string> open_archives(Archives& a, std::string_view package) {
+  if (!a.reader || !a.writer) return std::unexpected(std::string("cannot set up the archive reader"));
+  archive* in = a.reader.get();
+  archive* out = a.writer.get();
+  if (GunzipStream::looks_like_gzip(package)) a.gunzip.emplace(package);
+  archive_read_support_format_tar(in);
+  // No ARCHIVE_EXTRACT_OWNER, _ACL, _XATTR, _FFLAGS: nothing but the mode
+  // bits we allow and the times comes from the archive. The paths handed to
+  // the writer are absolute by construction (the bundle directory, which is
+  // canonical, joined with the checked entry path), so _SECURE_NOABSOLUTEPATHS
+  // cannot be used; absolute entry names are refused by place_entry instead.
+  const int flags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
+                    ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS;
+  if (archive_write_disk_set_options(out, flags) != ARCHIVE_OK) return archive_failure(out);
+  const int opened = a.gunzip ? archive_read_open(in, &*a.gunzip, nullptr, read_inflated, nullptr)
+                              : archive_read_open_memory(in, package.data(), package.size());
+  if (opened != ARCHIVE_OK) return archive_failure(in);
+  return {};
+}
+
 }  // namespace
 
 std::expected<UnpackResult, std::string> unpack_package(std::string_view package,
@@ -146,102 +241,31 @@ std::expected<UnpackResult, std::string> unpack_package(std::string_view package
     return std::unexpected("cannot read the update package's names as UTF-8: " +
                            std::error_code(utf8_names.error(), std::generic_category()).message());
   }
-  ArchiveReader reader(archive_read_new());
-  ArchiveWriter writer(archive_write_disk_new());
-  if (!reader || !writer) return std::unexpected(std::string("cannot set up the archive reader"));
-
-  archive* in = reader.get();
-  archive* out = writer.get();
-  // A gzip package is inflated on a thread of its own while this one writes
-  // the files; anything else goes to libarchive as it is, only to be named
-  // in the refusal below.
-  std::optional<GunzipStream> gunzip;
-  if (GunzipStream::looks_like_gzip(package)) gunzip.emplace(package);
-  archive_read_support_format_tar(in);
-  // No ARCHIVE_EXTRACT_OWNER, _ACL, _XATTR, _FFLAGS: nothing but the mode
-  // bits we allow and the times comes from the archive. The paths handed to
-  // the writer are absolute by construction (the bundle directory, which is
-  // canonical, joined with the checked entry path), so _SECURE_NOABSOLUTEPATHS
-  // cannot be used; absolute entry names are refused above instead.
-  const int flags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
-                    ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS;
-  if (archive_write_disk_set_options(out, flags) != ARCHIVE_OK) return archive_failure(out);
-  const int opened = gunzip ? archive_read_open(in, &*gunzip, nullptr, read_inflated, nullptr)
-                            : archive_read_open_memory(in, package.data(), package.size());
-  if (opened != ARCHIVE_OK) return archive_failure(in);
+  Archives archives;
+  if (auto opened = open_archives(archives, package); !opened) return std::unexpected(opened.error());
+  archive* in = archives.reader.get();
+  archive* out = archives.writer.get();
 
   UnpackResult result;
-  bool first = true;
-  for (;;) {
+  for (bool first = true;; first = false) {
     archive_entry* entry = nullptr;
     const int r = archive_read_next_header(in, &entry);
-    if (first) {
-      // A tar that libarchive reads, but not the compressed package that a
-      // release is.
-      if (!gunzip && r != ARCHIVE_FATAL) {
-        return std::unexpected(std::string("the update package is not gzip-compressed"));
-      }
-      first = false;
+    // A tar that libarchive reads, but not the compressed package that a
+    // release is.
+    if (first && !archives.gunzip && r != ARCHIVE_FATAL) {
+      return std::unexpected(std::string("the update package is not gzip-compressed"));
     }
     if (r == ARCHIVE_EOF) break;
     // A warning while reading means a damaged or unexpected archive: a
     // signed package is either read cleanly or not installed.
     if (r != ARCHIVE_OK) return archive_failure(in);
 
-    const char* raw_name = archive_entry_pathname(entry);
-    if (raw_name == nullptr) return refuse("an entry without a readable name");
-    auto relative = path_in_bundle(raw_name);
-    if (!relative) return refuse(relative.error());
-    if (!*relative) continue;  // the top-level directory itself
-    const fs::path rel_path(**relative);
-    const fs::path target = bundle_dir / rel_path;
-
-    const char* hardlink = archive_entry_hardlink(entry);
-    const mode_t type = archive_entry_filetype(entry);
-    if (hardlink != nullptr) {
-      auto link_rel = path_in_bundle(hardlink);
-      if (!link_rel) return refuse("a hard link to " + link_rel.error());
-      if (!*link_rel || !reached_without_links(bundle_dir, **link_rel)) {
-        return refuse("a hard link to a place outside the bundle or behind a symbolic link: " +
-                      std::string(raw_name) + " -> " + hardlink);
-      }
-      const std::string link_target = (bundle_dir / **link_rel).string();
-      archive_entry_set_hardlink(entry, link_target.c_str());
-    } else if (type == AE_IFLNK) {
-      const char* link_to = archive_entry_symlink(entry);
-      if (link_to == nullptr || !link_target_stays_inside(**relative, link_to)) {
-        return refuse("a symbolic link that points outside the bundle: " +
-                      std::string(raw_name) + " -> " + (link_to ? link_to : ""));
-      }
-    } else if (type != AE_IFREG && type != AE_IFDIR) {
-      return refuse(std::string(kind_name(type)) + ": " + raw_name);
+    auto target = place_entry(entry, bundle_dir);
+    if (!target) return std::unexpected(target.error());
+    if (!*target) continue;
+    if (auto written = write_entry(in, out, entry, **target); !written) {
+      return std::unexpected(written.error());
     }
-    if (!reached_without_links(bundle_dir, rel_path.parent_path())) {
-      return refuse("an entry inside a symbolic link: " + std::string(raw_name));
-    }
-
-    const std::string name(raw_name);  // the entry's own name, for messages
-    archive_entry_set_pathname(entry, target.c_str());
-    archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
-    // Anything but ARCHIVE_OK fails the install: libarchive reports a write
-    // that ran out of space or hit an I/O error as ARCHIVE_WARN and goes on,
-    // which would leave a file of the right size with zeros after the
-    // failure point.
-    if (archive_write_header(out, entry) != ARCHIVE_OK) return entry_failure(out, "write", name);
-    if (archive_entry_size(entry) > 0 && hardlink == nullptr && type == AE_IFREG) {
-      const void* block = nullptr;
-      size_t size = 0;
-      la_int64_t offset = 0;
-      for (;;) {
-        const int rr = archive_read_data_block(in, &block, &size, &offset);
-        if (rr == ARCHIVE_EOF) break;
-        if (rr != ARCHIVE_OK) return entry_failure(in, "read", name);
-        if (archive_write_data_block(out, block, size, offset) != ARCHIVE_OK) {
-          return entry_failure(out, "write", name);
-        }
-      }
-    }
-    if (archive_write_finish_entry(out) != ARCHIVE_OK) return entry_failure(out, "write", name);
     ++result.entries;
     if (after_entry) after_entry();
   }
