@@ -82,20 +82,21 @@ std::expected<std::vector<std::string>, int> list_names(int dir) {
 
 // ------------------------------------------------------------------ removal
 
-// A directory of ours that its owner made read-only is opened up first, so
-// that the user's side can remove what a package made read-only.
+// A directory of ours that a package made read-only is opened up first, so
+// that the user's side can remove it (root needs no permission).
 UniqueFd open_for_removal(int dir, const char* name) {
   UniqueFd fd(openat(dir, name, kDirFlags));
-  if (!fd && errno == EACCES &&
-      fchmodat(dir, name, S_IRWXU, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (!fd && errno == EACCES && fchmodat(dir, name, S_IRWXU, AT_SYMLINK_NOFOLLOW) == 0) {
     fd = UniqueFd(openat(dir, name, kDirFlags));
   }
-  struct stat st {};
-  if (fd && fstat(fd.get(), &st) == 0 && st.st_uid == geteuid() &&
-      (st.st_mode & S_IRWXU) != S_IRWXU) {
-    (void)fchmod(fd.get(), (st.st_mode & 07777) | S_IRWXU);
-  }
   return fd;
+}
+
+void open_up(int dir) {
+  struct stat st {};
+  if (fstat(dir, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & S_IRWXU) != S_IRWXU) {
+    (void)fchmod(dir, (st.st_mode & 07777) | S_IRWXU);
+  }
 }
 
 bool remove_contents(int dir, int depth);
@@ -110,6 +111,7 @@ bool remove_entry(int dir, const std::string& name, int depth) {
 }
 
 bool remove_contents(int dir, int depth) {
+  open_up(dir);
   const auto names = list_names(dir);
   if (!names) return false;
   bool all = true;

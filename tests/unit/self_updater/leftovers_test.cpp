@@ -42,8 +42,10 @@ class Leftovers : public ::testing::Test {
 
 TEST_F(Leftovers, RemovesOnlyDirectoriesOfOursThatNoInstallHolds) {
   const fs::path update = make_dir("murravine-update-Ab12Cd");
-  // A package can make a directory read-only; the clean-up opens it up.
+  // A package can make a directory read-only, the bundle's top included;
+  // the clean-up opens it up.
   ASSERT_EQ(chmod((update / "Contents").c_str(), 0555), 0);
+  ASSERT_EQ(chmod(update.c_str(), 0555), 0);
   const fs::path empty_previous = dir_ / "murravine-previous-zz99ZZ";
   fs::create_directory(empty_previous);
   // Where earlier versions left an old bundle they could not put back: it
