@@ -23,6 +23,7 @@
 
 #include "platform/record/perfect_hash_map.h"
 #include "platform/base64/base64.h"
+#include "platform/semver/version.h"
 #include "permission_manifests.h"
 #include "png_file.h"
 
@@ -360,6 +361,24 @@ std::string update_key_header(const json& plugins) {
          ";\n\n}  // namespace murravine::context\n";
 }
 
+// The package version as a constant expression. The text is parsed here, so
+// that a version the updater could not compare stops the build rather than
+// the application's start.
+std::string version_code(const std::string& text) {
+  auto version = murravine::semver::Version::parse(text);
+  if (!version) die("the configuration's version \"" + text + "\" is not a version: " + version.error());
+  auto identifiers = [](const char* field, const std::vector<std::string>& items) {
+    if (items.empty()) return std::string();
+    std::string out = std::string(", .") + field + " = {";
+    for (std::size_t i = 0; i < items.size(); ++i)
+      out += (i ? ", " : "") + std::string("std::string(") + literal(items[i]) + ")";
+    return out + "}";
+  };
+  return "semver::Version{.major = " + std::to_string(version->major) + "u, .minor = " +
+         std::to_string(version->minor) + "u, .patch = " + std::to_string(version->patch) + "u" +
+         identifiers("pre_release", version->pre_release) + identifiers("build", version->build) + "}";
+}
+
 std::string deployment_header(const json& config, const std::string& endpoint) {
   const json& d = need(config, "deployment");
   std::string out =
@@ -397,7 +416,7 @@ std::string record_source(const json& config, const json& plugins, const std::ve
       "#include <array>\n#include <cstdint>\n#include <memory>\n#include <span>\n"
       "#include <map>\n#include <string>\n#include <string_view>\n#include <utility>\n#include <vector>\n\n"
       "#include <nlohmann/json.hpp>\n\n"
-      "#include \"context/record.h\"\n#include \"platform/core/fatal.h\"\n\n"
+      "#include \"context/record.h\"\n\n"
       "namespace murravine::context {\n\n"
       "using platform::AppConfiguration;\nusing platform::AppContext;\n"
       "using platform::BuiltInAssets;\nusing platform::PackageDetails;\n"
@@ -470,11 +489,8 @@ std::string record_source(const json& config, const json& plugins, const std::ve
   }
 
   out += "\n  auto built_in = std::make_unique<BuiltInAssets>(std::move(assets));\n\n";
-  out += "  std::string version_text(" + literal(config.at("version")) + ");\n";
-  out += "  auto version = semver::Version::parse(version_text);\n";
-  out += "  if (!version) platform::fatal(\"invalid package version\", version.error());\n";
-  out += "  PackageDetails package{std::string(" + literal(config.at("product_name")) +
-         "), std::move(*version), AUTHORS, DESCRIPTION, PACKAGE_NAME};\n\n";
+  out += "  PackageDetails package{std::string(" + literal(config.at("product_name")) + "), " +
+         version_code(config.at("version").get<std::string>()) + ", AUTHORS, DESCRIPTION, PACKAGE_NAME};\n\n";
   out += "  PermissionCatalogue catalogue;\n";
   std::size_t index = 0;
   for (const auto& [key, manifest] : catalogue)
