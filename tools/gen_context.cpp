@@ -379,7 +379,7 @@ std::string version_code(const std::string& text) {
          identifiers("pre_release", version->pre_release) + identifiers("build", version->build) + "}";
 }
 
-std::string deployment_header(const json& config, const std::string& endpoint) {
+std::string deployment_header(const json& config) {
   const json& d = need(config, "deployment");
   std::string out =
       "// Generated from config/murravine.conf.json; edit the configuration, not this file.\n"
@@ -397,13 +397,8 @@ std::string deployment_header(const json& config, const std::string& endpoint) {
   for (std::size_t i = 0; i < hosts.size(); ++i)
     out += (i ? ", " : "") + literal(hosts[i].get<std::string>());
   out += "};\n";
-  constant("PRODUCT_NAME", need(config, "product_name").get<std::string>());
-  constant("APP_VERSION", need(config, "version").get<std::string>());
-  constant("IDENTIFIER", need(config, "identifier").get<std::string>());
   const json& deep_link = need(need(config, "plugins"), "deep-link");
-  constant("LINK_RECEIVER_NAME", "deep-link");
   constant("LINK_SCHEME", deep_link.at("desktop").at("schemes").at(0).get<std::string>());
-  constant("UPDATE_ENDPOINT", endpoint);
   out += "\n}  // namespace murravine::context\n";
   return out;
 }
@@ -535,7 +530,6 @@ int main(int argc, char** argv) {
     }
     plugins.at("updater")["pubkey"] = murravine::base64::encode(key_file);
   }
-  std::string endpoint = plugins.at("updater").at("endpoints").at(0).get<std::string>();
 
   fs::path frontend = config_path.parent_path() / need(config, "frontend_dir").get<std::string>();
   std::vector<Asset> assets = collect_assets(frontend);
@@ -545,7 +539,7 @@ int main(int argc, char** argv) {
   if (!catalogue) die(catalogue.error());
   murravine::tools::RgbaImage icon = window_icon(config_path.parent_path(), need(config, "bundle_icons"));
 
-  write_if_changed(out_dir / "context" / "deployment.h", deployment_header(config, endpoint));
+  write_if_changed(out_dir / "context" / "deployment.h", deployment_header(config));
   write_if_changed(out_dir / "context" / "update_key.h", update_key_header(plugins));
   write_if_changed(out_dir / "app_context_generated.cpp",
                    record_source(config, plugins, assets, pairs, *catalogue, icon));
