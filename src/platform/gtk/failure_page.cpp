@@ -40,6 +40,30 @@ std::string css_hex(Color c) {
 
 }  // namespace
 
+std::optional<LoadFailure> load_failure(LoadError error) {
+  switch (error) {
+    case LoadError::cancelled:
+    case LoadError::interrupted_by_policy:
+    case LoadError::handled_by_plugin:
+      return std::nullopt;
+    case LoadError::name_not_resolved:
+    case LoadError::network_unreachable:
+    case LoadError::host_unreachable:
+    case LoadError::host_not_found:
+      return LoadFailure::offline;
+    case LoadError::connection_refused:
+      return LoadFailure::refused;
+    case LoadError::timed_out:
+      return LoadFailure::timed_out;
+    case LoadError::tls:
+      return LoadFailure::insecure;
+    case LoadError::none:
+    case LoadError::other:
+      break;
+  }
+  return LoadFailure::other;
+}
+
 std::string html_escape(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -1,15 +1,33 @@
 // The page a window shows in place of a page that could not be loaded: the
-// window's own colours, what went wrong in plain words, the address, and a
-// "Try again" link to it. Plain HTML built here, with no script and nothing
+// window's own colours, what went wrong in plain words, the address, and
+// a "Try again" link to it. Plain HTML built here, with no script and nothing
 // fetched: it works with no network at all.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/core/window.h"
 
 namespace murravine::platform::gtk {
+
+// What the engine reported when a load ended without its page, named here
+// so that deciding what it means needs no toolkit.
+enum class LoadError {
+  none,                   // the engine gave no error at all
+  cancelled,              // the load was stopped: a newer load, or Stop
+  interrupted_by_policy,  // the navigation policy turned the load away
+  handled_by_plugin,      // something else (a download) took the load over
+  name_not_resolved,      // the server's name could not be looked up
+  network_unreachable,
+  host_unreachable,
+  host_not_found,
+  connection_refused,
+  timed_out,
+  tls,                    // the secure connection failed or was not trusted
+  other,
+};
 
 enum class LoadFailure {
   offline,      // no network, or the server's name could not be looked up
@@ -18,6 +36,11 @@ enum class LoadFailure {
   insecure,     // the secure connection could not be set up or verified
   other,        // anything else; the engine's own words are shown as well
 };
+
+// What a failed load means to the person in front of the page; nothing when
+// nothing failed: the load was stopped on purpose (a newer load, the
+// navigation policy, a download taking over).
+std::optional<LoadFailure> load_failure(LoadError error);
 
 // `address` is the address that failed, `detail` the engine's message and
 // `background` the window's background colour (the text is light on it).

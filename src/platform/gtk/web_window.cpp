@@ -279,39 +279,35 @@ gboolean WebWindow::on_web_process_terminated(WebKitWebView*,
 
 namespace {
 
-// What a failed load of the page means to the person in front of it; empty
-// when nothing failed: the load was stopped on purpose (a newer load, the
-// navigation policy, a download taking over).
-std::optional<LoadFailure> failure_of(const GError* error) {
-  if (!error) return LoadFailure::other;
-  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-      g_error_matches(error, WEBKIT_POLICY_ERROR,
-                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
-      g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
-    return std::nullopt;
-  if (error->domain == G_RESOLVER_ERROR) return LoadFailure::offline;
-  if (error->domain == G_TLS_ERROR) return LoadFailure::insecure;
+// The engine's error by its name; what it means is decided by load_failure.
+LoadError load_error_of(const GError* error) {
+  if (!error) return LoadError::none;
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+    return LoadError::cancelled;
+  if (g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+    return LoadError::interrupted_by_policy;
+  if (g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
+    return LoadError::handled_by_plugin;
+  if (error->domain == G_RESOLVER_ERROR) return LoadError::name_not_resolved;
+  if (error->domain == G_TLS_ERROR) return LoadError::tls;
   if (error->domain == G_IO_ERROR) {
     switch (error->code) {
-      case G_IO_ERROR_NETWORK_UNREACHABLE:
-      case G_IO_ERROR_HOST_UNREACHABLE:
-      case G_IO_ERROR_HOST_NOT_FOUND:
-        return LoadFailure::offline;
-      case G_IO_ERROR_CONNECTION_REFUSED:
-        return LoadFailure::refused;
-      case G_IO_ERROR_TIMED_OUT:
-        return LoadFailure::timed_out;
-      default:
-        break;
+      case G_IO_ERROR_NETWORK_UNREACHABLE: return LoadError::network_unreachable;
+      case G_IO_ERROR_HOST_UNREACHABLE: return LoadError::host_unreachable;
+      case G_IO_ERROR_HOST_NOT_FOUND: return LoadError::host_not_found;
+      case G_IO_ERROR_CONNECTION_REFUSED: return LoadError::connection_refused;
+      case G_IO_ERROR_TIMED_OUT: return LoadError::timed_out;
+      default: break;
     }
   }
-  return LoadFailure::other;
+  return LoadError::other;
 }
 
 }  // namespace
 
 void WebWindow::show_failure(const char* uri, const GError* error) {
-  auto failure = failure_of(error);
+  auto failure = load_failure(load_error_of(error));
   if (!failure || !uri) return;
   std::string html = failure_page_html(*failure, uri, error ? error->message : "",
                                        failure_background_);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/gtk/failure_page.h"
@@ -58,6 +59,31 @@ TEST(FailurePage, AddressAndEngineWordsCannotAddMarkup) {
 TEST(FailurePage, TakesTheWindowsBackground) {
   std::string page = failure_page_html(LoadFailure::offline, "https://a.example/", "", Color{1, 2, 254, 255});
   EXPECT_TRUE(has(page, "background:#0102fe"));
+}
+
+TEST(LoadFailure, WhatEachEngineErrorMeansToTheReader) {
+  struct Case {
+    LoadError error;
+    std::optional<LoadFailure> failure;
+  };
+  const Case cases[] = {
+      {LoadError::none, LoadFailure::other},
+      {LoadError::cancelled, std::nullopt},
+      {LoadError::interrupted_by_policy, std::nullopt},
+      {LoadError::handled_by_plugin, std::nullopt},
+      {LoadError::name_not_resolved, LoadFailure::offline},
+      {LoadError::network_unreachable, LoadFailure::offline},
+      {LoadError::host_unreachable, LoadFailure::offline},
+      {LoadError::host_not_found, LoadFailure::offline},
+      {LoadError::connection_refused, LoadFailure::refused},
+      {LoadError::timed_out, LoadFailure::timed_out},
+      {LoadError::tls, LoadFailure::insecure},
+      {LoadError::other, LoadFailure::other},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.error));
+    EXPECT_EQ(load_failure(c.error), c.failure);
+  }
 }
 
 }  // namespace
