@@ -1,5 +1,5 @@
 // The page a window shows in place of a page that could not be loaded: the
-// window's own colours, what went wrong in plain words, the address, and
+// window's own background, what went wrong in plain words, the address, and
 // a "Try again" link to it. Plain HTML built here, with no script and nothing
 // fetched: it works with no network at all.
 #pragma once
@@ -42,10 +42,15 @@ enum class LoadFailure {
 // navigation policy, a download taking over).
 std::optional<LoadFailure> load_failure(LoadError error);
 
-// `address` is the address that failed, `detail` the engine's message and
-// `background` the window's background colour (the text is light on it).
+// What the page takes from the application and its window.
+struct FailurePageLook {
+  std::string product_name;  // says who could not reach the server
+  Color background;          // the text is light or dark to suit it
+};
+
+// `address` is the address that failed and `detail` the engine's message.
 std::string failure_page_html(LoadFailure failure, std::string_view address,
-                              std::string_view detail, Color background);
+                              std::string_view detail, const FailurePageLook& look);
 
 // `text` with the five characters that mean something in HTML written as
 // character references.

@@ -55,10 +55,11 @@ void WebWindow::build(const WebWindowSetup& setup, const WindowConfig& config,
   if (config.user_agent) webkit_settings_set_user_agent(settings.get(), config.user_agent->c_str());
   view_ = GObjectPtr<GtkWidget>::adopt(GTK_WIDGET(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "settings", settings.get(), nullptr)));
+  failure_look_.product_name = setup.product_name;
   if (config.webview_background)
-    failure_background_ = *config.webview_background;
+    failure_look_.background = *config.webview_background;
   else if (config.window_background)
-    failure_background_ = *config.window_background;
+    failure_look_.background = *config.window_background;
   if (config.webview_background) {
     // Painted by the view itself until the page's first frame: no white
     // flash while the first answer is on its way.
@@ -309,8 +310,7 @@ LoadError load_error_of(const GError* error) {
 void WebWindow::show_failure(const char* uri, const GError* error) {
   auto failure = load_failure(load_error_of(error));
   if (!failure || !uri) return;
-  std::string html = failure_page_html(*failure, uri, error ? error->message : "",
-                                       failure_background_);
+  std::string html = failure_page_html(*failure, uri, error ? error->message : "", failure_look_);
   // Shown in place of the failed page: the view's address stays the failed
   // one, and a reload asks for it again. The engine's own page (dark text
   // on the dark window) is not shown.
