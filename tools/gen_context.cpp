@@ -23,6 +23,7 @@
 
 #include "platform/record/perfect_hash_map.h"
 #include "platform/base64/base64.h"
+#include "platform/semver/version.h"
 #include "permission_manifests.h"
 #include "png_file.h"
 
@@ -360,7 +361,25 @@ std::string update_key_header(const json& plugins) {
          ";\n\n}  // namespace murravine::context\n";
 }
 
-std::string deployment_header(const json& config, const std::string& endpoint) {
+// The package version as a constant expression. The text is parsed here, so
+// that a version the updater could not compare stops the build rather than
+// the application's start.
+std::string version_code(const std::string& text) {
+  auto version = murravine::semver::Version::parse(text);
+  if (!version) die("the configuration's version \"" + text + "\" is not a version: " + version.error());
+  auto identifiers = [](const char* field, const std::vector<std::string>& items) {
+    if (items.empty()) return std::string();
+    std::string out = std::string(", .") + field + " = {";
+    for (std::size_t i = 0; i < items.size(); ++i)
+      out += (i ? ", " : "") + std::string("std::string(") + literal(items[i]) + ")";
+    return out + "}";
+  };
+  return "semver::Version{.major = " + std::to_string(version->major) + "u, .minor = " +
+         std::to_string(version->minor) + "u, .patch = " + std::to_string(version->patch) + "u" +
+         identifiers("pre_release", version->pre_release) + identifiers("build", version->build) + "}";
+}
+
+std::string deployment_header(const json& config) {
   const json& d = need(config, "deployment");
   std::string out =
       "// Generated from config/murravine.conf.json; edit the configuration, not this file.\n"
@@ -378,13 +397,8 @@ std::string deployment_header(const json& config, const std::string& endpoint) {
   for (std::size_t i = 0; i < hosts.size(); ++i)
     out += (i ? ", " : "") + literal(hosts[i].get<std::string>());
   out += "};\n";
-  constant("PRODUCT_NAME", need(config, "product_name").get<std::string>());
-  constant("APP_VERSION", need(config, "version").get<std::string>());
-  constant("IDENTIFIER", need(config, "identifier").get<std::string>());
   const json& deep_link = need(need(config, "plugins"), "deep-link");
-  constant("LINK_RECEIVER_NAME", "deep-link");
   constant("LINK_SCHEME", deep_link.at("desktop").at("schemes").at(0).get<std::string>());
-  constant("UPDATE_ENDPOINT", endpoint);
   out += "\n}  // namespace murravine::context\n";
   return out;
 }
@@ -397,7 +411,7 @@ std::string record_source(const json& config, const json& plugins, const std::ve
       "#include <array>\n#include <cstdint>\n#include <memory>\n#include <span>\n"
       "#include <map>\n#include <string>\n#include <string_view>\n#include <utility>\n#include <vector>\n\n"
       "#include <nlohmann/json.hpp>\n\n"
-      "#include \"context/record.h\"\n#include \"platform/core/fatal.h\"\n\n"
+      "#include \"context/record.h\"\n\n"
       "namespace murravine::context {\n\n"
       "using platform::AppConfiguration;\nusing platform::AppContext;\n"
       "using platform::BuiltInAssets;\nusing platform::PackageDetails;\n"
@@ -470,11 +484,8 @@ std::string record_source(const json& config, const json& plugins, const std::ve
   }
 
   out += "\n  auto built_in = std::make_unique<BuiltInAssets>(std::move(assets));\n\n";
-  out += "  std::string version_text(" + literal(config.at("version")) + ");\n";
-  out += "  auto version = semver::Version::parse(version_text);\n";
-  out += "  if (!version) platform::fatal(\"invalid package version\", version.error());\n";
-  out += "  PackageDetails package{std::string(" + literal(config.at("product_name")) +
-         "), std::move(*version), AUTHORS, DESCRIPTION, PACKAGE_NAME};\n\n";
+  out += "  PackageDetails package{std::string(" + literal(config.at("product_name")) + "), " +
+         version_code(config.at("version").get<std::string>()) + ", AUTHORS, DESCRIPTION, PACKAGE_NAME};\n\n";
   out += "  PermissionCatalogue catalogue;\n";
   std::size_t index = 0;
   for (const auto& [key, manifest] : catalogue)
@@ -519,7 +530,6 @@ int main(int argc, char** argv) {
     }
     plugins.at("updater")["pubkey"] = murravine::base64::encode(key_file);
   }
-  std::string endpoint = plugins.at("updater").at("endpoints").at(0).get<std::string>();
 
   fs::path frontend = config_path.parent_path() / need(config, "frontend_dir").get<std::string>();
   std::vector<Asset> assets = collect_assets(frontend);
@@ -529,7 +539,7 @@ int main(int argc, char** argv) {
   if (!catalogue) die(catalogue.error());
   murravine::tools::RgbaImage icon = window_icon(config_path.parent_path(), need(config, "bundle_icons"));
 
-  write_if_changed(out_dir / "context" / "deployment.h", deployment_header(config, endpoint));
+  write_if_changed(out_dir / "context" / "deployment.h", deployment_header(config));
   write_if_changed(out_dir / "context" / "update_key.h", update_key_header(plugins));
   write_if_changed(out_dir / "app_context_generated.cpp",
                    record_source(config, plugins, assets, pairs, *catalogue, icon));

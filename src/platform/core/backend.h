@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/asset_provider.h"
-#include "platform/core/image.h"
 #include "platform/core/menu.h"
 #include "platform/core/window.h"
+#include "platform/resources/asset_provider.h"
+#include "platform/resources/image.h"
 
 namespace murravine::platform {
 

@@ -8,7 +8,7 @@
 
 namespace murravine::platform::gtk {
 
-// "#09090b" for an opaque colour, "rgba(9,9,11,0.502)" otherwise.
+// "#1e1e1e" for an opaque colour, "rgba(30,30,30,0.502)" otherwise.
 std::string css_color(const Color& color);
 
 // The style sheet that paints the window carrying the style class

@@ -233,6 +233,7 @@ std::expected<WindowId, std::string> GtkBackend::create_window(const WindowConfi
   setup.id = id;
   setup.menus = &menus_;
   setup.local_start_uri = setup_.local_scheme + "://" + std::string(LOCAL_CONTENT_HOST) + "/";
+  setup.product_name = setup_.product_name;
   windows_.emplace(id, WebWindow::create(setup, config, *this, *this));
   return id;
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/core/asset_provider.h"
+#include "platform/resources/asset_provider.h"
 
 namespace murravine::platform::gtk {
 

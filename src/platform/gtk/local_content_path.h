@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/asset_provider.h"
+#include "platform/resources/asset_provider.h"
 
 namespace murravine::platform::gtk {
 

@@ -36,7 +36,7 @@ struct PlannedMenu {
 bool shown_on_this_desktop(StandardItem kind);
 
 // The desktop's default text of a standard item, naming `product` where the
-// item names the application ("Quit Murravine").
+// item names the application ("Quit " and the product).
 std::string standard_item_text(StandardItem kind, std::string_view product);
 
 // The accelerator in the toolkit's syntax: "CmdOrCtrl+Shift+H" becomes

@@ -29,6 +29,89 @@ void set_prefer_dark(Appearance appearance) {
                appearance == Appearance::dark ? TRUE : FALSE, nullptr);
 }
 
+// The window's web view, in the application's web context and with
+// settings of its own.
+GObjectPtr<GtkWidget> new_view(WebKitWebContext* context, const WindowConfig& config) {
+  auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+  webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
+  if (config.user_agent) webkit_settings_set_user_agent(settings.get(), config.user_agent->c_str());
+  auto view = GObjectPtr<GtkWidget>::adopt(GTK_WIDGET(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings.get(), nullptr)));
+  if (config.webview_background) {
+    // Painted by the view itself until the page's first frame: no white
+    // flash while the first answer is on its way.
+    GdkRGBA rgba = to_rgba(*config.webview_background);
+    webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view.get()), &rgba);
+  }
+  redraw_view_whole(view.get());
+  return view;
+}
+
+// The title bar is the window's own header bar: the window buttons at the
+// ends, the menu bar (when there is one) at the start, no title text when
+// hidden. The content (the view alone) starts below it.
+GtkWidget* new_header_bar(const WindowConfig& config, GtkWidget* menu_bar) {
+  GtkWidget* titlebar = gtk_header_bar_new();
+  GtkHeaderBar* bar = GTK_HEADER_BAR(titlebar);
+  gtk_header_bar_set_show_close_button(bar, TRUE);
+  if (config.hidden_title)
+    gtk_header_bar_set_custom_title(bar, gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
+  else
+    gtk_header_bar_set_title(bar, config.title.c_str());
+  if (menu_bar) gtk_header_bar_pack_start(bar, menu_bar);
+  return titlebar;
+}
+
+// Puts the title bar (when there is one) and the view into the window, the
+// menu bar above the view when the title bar does not hold it. Returns the
+// height of what sits above the view inside the window's content.
+int place_content(GtkWindow* win, GtkWidget* view, GtkWidget* titlebar, GtkWidget* menu_bar) {
+  if (titlebar) {
+    gtk_window_set_titlebar(win, titlebar);
+    gtk_container_add(GTK_CONTAINER(win), view);
+    return 0;
+  }
+  if (!menu_bar) {
+    gtk_container_add(GTK_CONTAINER(win), view);
+    return 0;
+  }
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(box), menu_bar, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), view, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(win), box);
+  int above_view = 0;
+  gtk_widget_get_preferred_height(menu_bar, nullptr, &above_view);
+  return above_view;
+}
+
+// Sizes are the view's: the toolkit counts a window's size without its
+// client-side title bar, and the menu bar (when it is in the content) is
+// added on top. The minimum is a size request on the view itself, so the
+// window can never be made smaller, whatever the window manager does.
+void set_size(GtkWindow* win, GtkWidget* view, const WindowConfig& config, int above_view) {
+  int width = points(config.inner_size.width);
+  int height = points(config.inner_size.height);
+  if (config.resizable) {
+    if (config.min_inner_size)
+      gtk_widget_set_size_request(view, points(config.min_inner_size->width),
+                                  points(config.min_inner_size->height));
+    gtk_window_set_default_size(win, width, height + above_view);
+  } else {
+    gtk_widget_set_size_request(view, width, height);
+    gtk_window_set_resizable(win, FALSE);
+  }
+}
+
+// Where and how the window first appears.
+void set_initial_state(GtkWindow* win, const WindowConfig& config) {
+  if (config.centered) gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+  if (!config.decorations) gtk_window_set_decorated(win, FALSE);
+  if (!config.focused) gtk_window_set_focus_on_map(win, FALSE);
+  if (config.always_on_top) gtk_window_set_keep_above(win, TRUE);
+  if (config.maximized) gtk_window_maximize(win);
+  if (config.fullscreen) gtk_window_fullscreen(win);
+}
+
 }  // namespace
 
 std::unique_ptr<WebWindow> WebWindow::create(const WebWindowSetup& setup,
@@ -50,76 +133,24 @@ void WebWindow::build(const WebWindowSetup& setup, const WindowConfig& config,
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(win), FALSE);
   gtk_window_set_title(win, config.title.c_str());
 
-  auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
-  webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
-  if (config.user_agent) webkit_settings_set_user_agent(settings.get(), config.user_agent->c_str());
-  view_ = GObjectPtr<GtkWidget>::adopt(GTK_WIDGET(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "settings", settings.get(), nullptr)));
+  view_ = new_view(setup.context, config);
+  failure_look_.product_name = setup.product_name;
   if (config.webview_background)
-    failure_background_ = *config.webview_background;
+    failure_look_.background = *config.webview_background;
   else if (config.window_background)
-    failure_background_ = *config.window_background;
-  if (config.webview_background) {
-    // Painted by the view itself until the page's first frame: no white
-    // flash while the first answer is on its way.
-    GdkRGBA rgba = to_rgba(*config.webview_background);
-    webkit_web_view_set_background_color(view(), &rgba);
-  }
-  redraw_view_whole(view_.get());
+    failure_look_.background = *config.window_background;
 
   bool has_menu = setup.menus && !setup.menus->empty();
   if (has_menu) menu_ = build_menu_bar(*setup.menus, menu_target, id_);
+  GtkWidget* menu_bar = has_menu ? menu_.bar.get() : nullptr;
   bool header = config.decorations &&
                 (config.title_bar_style == TitleBarStyle::transparent || config.hidden_title);
-  int above_view = 0;  // height of what sits above the view inside the window's content
-  GtkWidget* titlebar = nullptr;
-  if (header) {
-    // The title bar is the window's own header bar: the window buttons at
-    // the ends, the menu bar at the start, no title text when hidden. The
-    // content (the view alone) starts below it.
-    titlebar = gtk_header_bar_new();
-    GtkHeaderBar* bar = GTK_HEADER_BAR(titlebar);
-    gtk_header_bar_set_show_close_button(bar, TRUE);
-    if (config.hidden_title)
-      gtk_header_bar_set_custom_title(bar, gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
-    else
-      gtk_header_bar_set_title(bar, config.title.c_str());
-    if (has_menu) gtk_header_bar_pack_start(bar, menu_.bar.get());
-    gtk_window_set_titlebar(win, titlebar);
-    gtk_container_add(GTK_CONTAINER(win), view_.get());
-  } else if (has_menu) {
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_box_pack_start(GTK_BOX(box), menu_.bar.get(), FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(box), view_.get(), TRUE, TRUE, 0);
-    gtk_container_add(GTK_CONTAINER(win), box);
-    gtk_widget_get_preferred_height(menu_.bar.get(), nullptr, &above_view);
-  } else {
-    gtk_container_add(GTK_CONTAINER(win), view_.get());
-  }
+  GtkWidget* titlebar = header ? new_header_bar(config, menu_bar) : nullptr;
+  int above_view = place_content(win, view_.get(), titlebar, menu_bar);
   if (has_menu) gtk_window_add_accel_group(win, menu_.accelerators.get());
 
-  // Sizes are the view's: the toolkit counts a window's size without its
-  // client-side title bar, and the menu bar (when it is in the content) is
-  // added on top. The minimum is a size request on the view itself, so the
-  // window can never be made smaller, whatever the window manager does.
-  int width = points(config.inner_size.width);
-  int height = points(config.inner_size.height);
-  if (config.resizable) {
-    if (config.min_inner_size)
-      gtk_widget_set_size_request(view_.get(), points(config.min_inner_size->width),
-                                  points(config.min_inner_size->height));
-    gtk_window_set_default_size(win, width, height + above_view);
-  } else {
-    gtk_widget_set_size_request(view_.get(), width, height);
-    gtk_window_set_resizable(win, FALSE);
-  }
-  if (config.centered) gtk_window_set_position(win, GTK_WIN_POS_CENTER);
-  if (!config.decorations) gtk_window_set_decorated(win, FALSE);
-  if (!config.focused) gtk_window_set_focus_on_map(win, FALSE);
-  if (config.always_on_top) gtk_window_set_keep_above(win, TRUE);
-  if (config.maximized) gtk_window_maximize(win);
-  if (config.fullscreen) gtk_window_fullscreen(win);
-
+  set_size(win, view_.get(), config, above_view);
+  set_initial_state(win, config);
   apply_style(config, header && config.title_bar_style == TitleBarStyle::transparent);
   connect_signals();
 
@@ -279,42 +310,37 @@ gboolean WebWindow::on_web_process_terminated(WebKitWebView*,
 
 namespace {
 
-// What a failed load of the page means to the person in front of it; empty
-// when nothing failed: the load was stopped on purpose (a newer load, the
-// navigation policy, a download taking over).
-std::optional<LoadFailure> failure_of(const GError* error) {
-  if (!error) return LoadFailure::other;
-  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-      g_error_matches(error, WEBKIT_POLICY_ERROR,
-                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
-      g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
-    return std::nullopt;
-  if (error->domain == G_RESOLVER_ERROR) return LoadFailure::offline;
-  if (error->domain == G_TLS_ERROR) return LoadFailure::insecure;
+// The engine's error by its name; what it means is decided by load_failure.
+LoadError load_error_of(const GError* error) {
+  if (!error) return LoadError::none;
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+    return LoadError::cancelled;
+  if (g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+    return LoadError::interrupted_by_policy;
+  if (g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
+    return LoadError::handled_by_plugin;
+  if (error->domain == G_RESOLVER_ERROR) return LoadError::name_not_resolved;
+  if (error->domain == G_TLS_ERROR) return LoadError::tls;
   if (error->domain == G_IO_ERROR) {
     switch (error->code) {
-      case G_IO_ERROR_NETWORK_UNREACHABLE:
-      case G_IO_ERROR_HOST_UNREACHABLE:
-      case G_IO_ERROR_HOST_NOT_FOUND:
-        return LoadFailure::offline;
-      case G_IO_ERROR_CONNECTION_REFUSED:
-        return LoadFailure::refused;
-      case G_IO_ERROR_TIMED_OUT:
-        return LoadFailure::timed_out;
-      default:
-        break;
+      case G_IO_ERROR_NETWORK_UNREACHABLE: return LoadError::network_unreachable;
+      case G_IO_ERROR_HOST_UNREACHABLE: return LoadError::host_unreachable;
+      case G_IO_ERROR_HOST_NOT_FOUND: return LoadError::host_not_found;
+      case G_IO_ERROR_CONNECTION_REFUSED: return LoadError::connection_refused;
+      case G_IO_ERROR_TIMED_OUT: return LoadError::timed_out;
+      default: break;
     }
   }
-  return LoadFailure::other;
+  return LoadError::other;
 }
 
 }  // namespace
 
 void WebWindow::show_failure(const char* uri, const GError* error) {
-  auto failure = failure_of(error);
+  auto failure = load_failure(load_error_of(error));
   if (!failure || !uri) return;
-  std::string html = failure_page_html(*failure, uri, error ? error->message : "",
-                                       failure_background_);
+  std::string html = failure_page_html(*failure, uri, error ? error->message : "", failure_look_);
   // Shown in place of the failed page: the view's address stays the failed
   // one, and a reload asks for it again. The engine's own page (dark text
   // on the dark window) is not shown.

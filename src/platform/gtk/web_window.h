@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/window.h"
+#include "platform/gtk/failure_page.h"
 #include "platform/gtk/gobject_ptr.h"
 #include "platform/gtk/menu_bar_widget.h"
 #include "platform/gtk/menu_plan.h"
@@ -36,6 +37,7 @@ struct WebWindowSetup {
   WindowId id = 0;
   const std::vector<PlannedMenu>* menus = nullptr;  // may be empty
   std::string local_start_uri;  // loaded when the config has no external URL
+  std::string product_name;     // the application's name, which the failure page says
 };
 
 class WebWindow {
@@ -93,7 +95,9 @@ class WebWindow {
   GObjectPtr<GtkCssProvider> css_;
   MenuBarWidget menu_;
   SignalConnections signals_;
-  Color failure_background_{9, 9, 11};  // the failure page's background: the view's
+  // The failure page's name and background: the view's colour, else the
+  // window's, else the engine's own white page.
+  FailurePageLook failure_look_{{}, Color{255, 255, 255}};
   bool active_ = false;
   GdkWindowState state_ = GdkWindowState(0);
 };

@@ -15,7 +15,7 @@
 
 #include "platform/record/built_in_assets.h"
 #include "platform/record/permission_catalogue.h"
-#include "platform/core/image.h"
+#include "platform/resources/image.h"
 #include "platform/semver/version.h"
 
 namespace murravine::platform {

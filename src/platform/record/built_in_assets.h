@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/record/perfect_hash_map.h"
-#include "platform/core/asset_provider.h"
+#include "platform/resources/asset_provider.h"
 
 namespace murravine::platform {
 

@@ -20,6 +20,7 @@ struct Transfer {
   bool connected = false;        // TCP and TLS are set up
   std::size_t bytes_seen = 0;    // header and body bytes, for the stall clock
   std::string callback_error;
+  char curl_error[CURL_ERROR_SIZE] = {};  // curl's own words for a failure
 };
 
 void global_init() {
@@ -71,6 +72,99 @@ bool set(CURL* easy, CURLoption option, T value) {
   return curl_easy_setopt(easy, option, value) == CURLE_OK;
 }
 
+// Sets everything the request needs on its handle: https only, redirects
+// included; verified peers; the Accept header (`headers`, which must outlive
+// the transfer); the connection timeout; the callbacks.
+bool configure(Transfer& t, const std::string& url, curl_slist* headers,
+               const HttpOptions& options) {
+  // Clamped to at least 1 ms: 0 would mean curl's default of 300 s.
+  const long connect_ms = std::max<long>(1, static_cast<long>(options.connect_timeout.count()));
+  CURL* h = t.easy;
+  bool ok = set(h, CURLOPT_URL, url.c_str()) &&
+            set(h, CURLOPT_HTTPGET, 1L) && set(h, CURLOPT_NOSIGNAL, 1L) &&
+            set(h, CURLOPT_PROTOCOLS_STR, "https") && set(h, CURLOPT_REDIR_PROTOCOLS_STR, "https") &&
+            set(h, CURLOPT_FOLLOWLOCATION, 1L) && set(h, CURLOPT_MAXREDIRS, 10L) &&
+            set(h, CURLOPT_SSL_VERIFYPEER, 1L) && set(h, CURLOPT_SSL_VERIFYHOST, 2L) &&
+            set(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2)) &&
+            set(h, CURLOPT_USERAGENT, kUserAgent.data()) &&
+            set(h, CURLOPT_HTTPHEADER, headers) &&
+            set(h, CURLOPT_CONNECTTIMEOUT_MS, connect_ms) &&
+            set(h, CURLOPT_ERRORBUFFER, t.curl_error) &&
+            set(h, CURLOPT_WRITEFUNCTION, &on_body) && set(h, CURLOPT_WRITEDATA, &t) &&
+            set(h, CURLOPT_HEADERFUNCTION, &on_header) && set(h, CURLOPT_HEADERDATA, &t) &&
+            set(h, CURLOPT_PREREQFUNCTION, &on_connected) && set(h, CURLOPT_PREREQDATA, &t);
+  if (ok && options.ca_file) {
+    // Only the given authorities, not those of the system's directory too.
+    // curl keeps its own copy of the path.
+    const std::string ca_file = options.ca_file->string();
+    ok = set(h, CURLOPT_CAINFO, ca_file.c_str()) &&
+         set(h, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  }
+  return ok;
+}
+
+// Drives the transfer until curl has nothing more to do. The multi
+// interface lets this loop watch the stall clock and the stop token at
+// millisecond resolution, which curl's own low-speed limit (whole seconds,
+// checked about once a second) cannot. The error is the reason the loop
+// ended the transfer early.
+std::expected<void, std::string> run_transfer(CURLM* multi, const Transfer& t,
+                                              std::chrono::milliseconds stall_timeout,
+                                              std::stop_token stop) {
+  const auto stall = std::max(stall_timeout, std::chrono::milliseconds(1));
+  const int poll_ms = static_cast<int>(std::clamp<long long>(stall.count() / 4, 1, 100));
+  auto last_activity = Clock::now();
+  std::size_t last_bytes = 0;
+  bool was_connected = false;
+  for (;;) {
+    int running = 0;
+    if (const CURLMcode mc = curl_multi_perform(multi, &running); mc != CURLM_OK) {
+      return std::unexpected(std::string(curl_multi_strerror(mc)));
+    }
+    if (running == 0) return {};
+    if (stop.stop_requested()) return std::unexpected(std::string("the request was cancelled"));
+    const auto now = Clock::now();
+    if (t.bytes_seen != last_bytes || t.connected != was_connected) {
+      last_bytes = t.bytes_seen;
+      was_connected = t.connected;
+      last_activity = now;
+    } else if (t.connected && now - last_activity >= stall) {
+      return std::unexpected("Timeout was reached: no data received for " +
+                             std::to_string(stall.count()) + " ms");
+    }
+    if (const CURLMcode mc = curl_multi_poll(multi, nullptr, 0, poll_ms, nullptr);
+        mc != CURLM_OK) {
+      return std::unexpected(std::string(curl_multi_strerror(mc)));
+    }
+  }
+}
+
+// curl's result for the transfer on `easy`; nothing when the multi handle
+// reported none.
+std::optional<CURLcode> transfer_result(CURLM* multi, CURL* easy) {
+  std::optional<CURLcode> result;
+  int pending = 0;
+  while (CURLMsg* msg = curl_multi_info_read(multi, &pending)) {
+    if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) result = msg->data.result;
+  }
+  return result;
+}
+
+// The answer of a finished transfer: its status, and the body of a 2xx
+// answer. A body skipped on purpose is no failure.
+std::expected<HttpResponse, std::string> response_of(Transfer& t, CURLcode result) {
+  if (!t.callback_error.empty()) return std::unexpected(t.callback_error);
+  HttpResponse response;
+  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &response.status);
+  if (result == CURLE_WRITE_ERROR && t.discard) return response;
+  if (result != CURLE_OK) {
+    return std::unexpected(t.curl_error[0] != '\0' ? std::string(t.curl_error)
+                                                    : std::string(curl_easy_strerror(result)));
+  }
+  if (response.status >= 200 && response.status <= 299) response.body = std::move(t.body);
+  return response;
+}
+
 }  // namespace
 
 std::expected<HttpResponse, std::string> http_get(const std::string& url,
@@ -87,86 +181,18 @@ std::expected<HttpResponse, std::string> http_get(const std::string& url,
 
   Transfer t;
   t.easy = easy.get();
-  char error_buffer[CURL_ERROR_SIZE] = {};
   CurlSlist headers(curl_slist_append(nullptr, ("Accept: " + std::string(accept)).c_str()));
-  const std::string ca_file = options.ca_file ? options.ca_file->string() : std::string();
-  // Clamped to at least 1 ms: 0 would mean curl's default of 300 s.
-  const long connect_ms = std::max<long>(1, static_cast<long>(options.connect_timeout.count()));
-
-  CURL* h = easy.get();
-  bool ok = headers != nullptr && set(h, CURLOPT_URL, url.c_str()) &&
-            set(h, CURLOPT_HTTPGET, 1L) && set(h, CURLOPT_NOSIGNAL, 1L) &&
-            set(h, CURLOPT_PROTOCOLS_STR, "https") && set(h, CURLOPT_REDIR_PROTOCOLS_STR, "https") &&
-            set(h, CURLOPT_FOLLOWLOCATION, 1L) && set(h, CURLOPT_MAXREDIRS, 10L) &&
-            set(h, CURLOPT_SSL_VERIFYPEER, 1L) && set(h, CURLOPT_SSL_VERIFYHOST, 2L) &&
-            set(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2)) &&
-            set(h, CURLOPT_USERAGENT, kUserAgent.data()) &&
-            set(h, CURLOPT_HTTPHEADER, headers.get()) &&
-            set(h, CURLOPT_CONNECTTIMEOUT_MS, connect_ms) &&
-            set(h, CURLOPT_ERRORBUFFER, error_buffer) &&
-            set(h, CURLOPT_WRITEFUNCTION, &on_body) && set(h, CURLOPT_WRITEDATA, &t) &&
-            set(h, CURLOPT_HEADERFUNCTION, &on_header) && set(h, CURLOPT_HEADERDATA, &t) &&
-            set(h, CURLOPT_PREREQFUNCTION, &on_connected) && set(h, CURLOPT_PREREQDATA, &t);
-  if (ok && options.ca_file) {
-    // Only the given authorities, not those of the system's directory too.
-    ok = set(h, CURLOPT_CAINFO, ca_file.c_str()) &&
-         set(h, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-  }
-  if (!ok) return failure("cannot set up the HTTP client");
-
-  CurlMultiAttachment attachment(multi.get(), h);
+  if (!headers || !configure(t, url, headers.get(), options))
+    return failure("cannot set up the HTTP client");
+  CurlMultiAttachment attachment(multi.get(), t.easy);
   if (!attachment.attached()) return failure("cannot set up the HTTP client");
 
-  // The multi interface lets this loop watch the stall clock and the stop
-  // token at millisecond resolution, which curl's own low-speed limit (whole
-  // seconds, checked about once a second) cannot.
-  const auto stall = std::max(options.stall_timeout, std::chrono::milliseconds(1));
-  const int poll_ms = static_cast<int>(std::clamp<long long>(stall.count() / 4, 1, 100));
-  auto last_activity = Clock::now();
-  std::size_t last_bytes = 0;
-  bool was_connected = false;
-  for (;;) {
-    int running = 0;
-    if (const CURLMcode mc = curl_multi_perform(multi.get(), &running); mc != CURLM_OK) {
-      return failure(curl_multi_strerror(mc));
-    }
-    if (running == 0) break;
-    if (stop.stop_requested()) return failure("the request was cancelled");
-    const auto now = Clock::now();
-    if (t.bytes_seen != last_bytes || t.connected != was_connected) {
-      last_bytes = t.bytes_seen;
-      was_connected = t.connected;
-      last_activity = now;
-    } else if (t.connected && now - last_activity >= stall) {
-      return failure("Timeout was reached: no data received for " +
-                     std::to_string(stall.count()) + " ms");
-    }
-    if (const CURLMcode mc = curl_multi_poll(multi.get(), nullptr, 0, poll_ms, nullptr);
-        mc != CURLM_OK) {
-      return failure(curl_multi_strerror(mc));
-    }
-  }
-
-  CURLcode result = CURLE_OK;
-  int pending = 0;
-  bool finished = false;
-  while (CURLMsg* msg = curl_multi_info_read(multi.get(), &pending)) {
-    if (msg->msg == CURLMSG_DONE && msg->easy_handle == h) {
-      result = msg->data.result;
-      finished = true;
-    }
-  }
-  if (!finished) return failure("the transfer ended without a result");
-  if (!t.callback_error.empty()) return failure(t.callback_error);
-
-  HttpResponse response;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
-  if (result == CURLE_WRITE_ERROR && t.discard) return response;
-  if (result != CURLE_OK) {
-    return failure(error_buffer[0] != '\0' ? std::string(error_buffer)
-                                           : std::string(curl_easy_strerror(result)));
-  }
-  if (response.status >= 200 && response.status <= 299) response.body = std::move(t.body);
+  if (auto ran = run_transfer(multi.get(), t, options.stall_timeout, stop); !ran)
+    return failure(ran.error());
+  auto result = transfer_result(multi.get(), t.easy);
+  if (!result) return failure("the transfer ended without a result");
+  auto response = response_of(t, *result);
+  if (!response) return failure(response.error());
   return response;
 }
 

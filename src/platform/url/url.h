@@ -36,7 +36,7 @@ class Url {
   // The whole serialisation (the Standard's href).
   const std::string& href() const { return serialization_; }
 
-  // Scheme without the ":" ("https", "murravine"); always lower case.
+  // Scheme without the ":" ("https", "mailto"); always lower case.
   std::string_view scheme() const;
   std::string_view username() const;
   std::string_view password() const;

@@ -98,7 +98,6 @@ TEST(Deployment, ValuesHaveTheirFixedLengths) {
   EXPECT_TRUE(ALLOWED_EXTERNAL_HOSTS[2].ends_with("." + std::string(PAYMENT_DOMAIN)));
   EXPECT_FALSE(ALLOWED_EXTERNAL_HOSTS[3].ends_with(std::string(PAYMENT_DOMAIN)));
   EXPECT_EQ(LINK_SCHEME, "murravine");
-  EXPECT_EQ(IDENTIFIER, "app.murravine.desktop");
 }
 
 }  // namespace

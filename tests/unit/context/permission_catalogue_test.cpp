@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "context/record.h"
-#include "context/deployment.h"
 #include "permission_manifests.h"
+#include "platform/components/link_receiver.h"
 
 namespace murravine::context {
 namespace {
@@ -55,7 +55,7 @@ TEST_F(Catalogue, FourteenManifestsInByteWiseKeyOrder) {
                          "core:resources", "core:tray", "core:webview", "core:window", "deep-link", "dialog",
                          "opener", "updater"}));
   // The link receiver's manifest sits under the name it registers itself by.
-  EXPECT_TRUE(catalogue.contains(std::string(LINK_RECEIVER_NAME)));
+  EXPECT_TRUE(catalogue.contains(std::string(LinkReceiver{}.name())));
 }
 
 TEST_F(Catalogue, PermissionAndDefaultSetCountsPerManifest) {
