@@ -228,7 +228,8 @@ class Walk {
                                        "remove it"});
       auto target = read_link(here, step.name);
       if (!target) {
-        if (target.error() == EINVAL) continue;  // no longer a link: looked at again
+        // No longer a link, or gone: looked at again.
+        if (target.error() == EINVAL || target.error() == ENOENT) continue;
         return std::unexpected(cannot_open(path, target.error()));
       }
       if (++links_ > kMaxLinks)
@@ -376,7 +377,7 @@ std::expected<void, DirectoryRefusal> prepare_private_directory(const fs::path& 
                                    ": remove it, or replace it with a directory of your own");
     auto target = Walk::read_link(*parent, own_name);
     if (!target) {
-      if (target.error() == EINVAL) continue;
+      if (target.error() == EINVAL || target.error() == ENOENT) continue;
       return refuse(directory, sentence(Walk::cannot_open(subject, target.error())));
     }
     const std::string link = subject + " is a link to " + *target;
