@@ -341,7 +341,8 @@ std::expected<void, DirectoryRefusal> prepare_private_directory(const fs::path& 
     if (fd) {
       struct stat st {};
       if (::fstat(fd.get(), &st) != 0)
-        return refuse(directory, subject + " cannot be inspected (" + error_text(errno) + ")");
+        return refuse(directory, subject + " cannot be inspected (" + error_text(errno) +
+                                     "): check its permissions");
       if (st.st_uid != walk->user())
         return refuse(directory, subject + " belongs to " + owner_name(st.st_uid) +
                                      ": remove it or give it back to your user");
@@ -404,7 +405,8 @@ std::expected<void, DirectoryRefusal> prepare_private_directory(const fs::path& 
     }
     struct stat target_st {};
     if (::fstat(reached->fd.get(), &target_st) != 0)
-      return refuse(directory, link + ", which cannot be inspected (" + error_text(errno) + ")");
+      return refuse(directory, link + ", which cannot be inspected (" + error_text(errno) +
+                                   "): check its permissions, or remove the link");
     if (target_st.st_uid != walk->user())
       return refuse(directory, link + ", which belongs to " + owner_name(target_st.st_uid) +
                                    ": give it back to your user, or remove the link");

@@ -24,8 +24,8 @@ WebContext make_web_context(const std::string& identifier, const std::string& pr
   WebContext made;
   made.context = GObjectPtr<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(manager.get()));
-  // The engine has no switch for the HTTP disk cache alone; this model
-  // turns its caches off, so nothing of the pages' resources is written.
+  // The engine has no switch for the HTTP disk cache alone: this model
+  // turns its memory and disk caches off, so no page resource is written.
   if (plan.data && !plan.http_cache)
     webkit_web_context_set_cache_model(made.context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   // The engine keeps cookies in memory unless given a store; the database
