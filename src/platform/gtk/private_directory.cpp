@@ -131,8 +131,8 @@ class Walk {
     if (!root) return std::unexpected(root.error());
     struct stat st {};
     if (::fstat(root->fd.get(), &st) != 0)
-      return std::unexpected(Problem{"/", "cannot be inspected (" + error_text(errno) + ")",
-                                     "check the system"});
+      return std::unexpected(
+          Problem{"/", "cannot be inspected (" + error_text(errno) + ")", "check the system"});
     walk.root_owner_ = st.st_uid;
     return walk;
   }
@@ -142,8 +142,8 @@ class Walk {
   std::expected<Place, Problem> open_root() const {
     Fd fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!fd)
-      return std::unexpected(Problem{"/", "cannot be opened (" + error_text(errno) + ")",
-                                     "check the system"});
+      return std::unexpected(
+          Problem{"/", "cannot be opened (" + error_text(errno) + ")", "check the system"});
     return Place{std::move(fd), "/"};
   }
 
@@ -164,7 +164,8 @@ class Walk {
       return Problem{place.path, "cannot be inspected (" + error_text(errno) + ")",
                      "check its permissions"};
     if (!trusted(st.st_uid))
-      return Problem{place.path, "belongs to " + owner_name(st.st_uid) + ", who can replace what lies in it",
+      return Problem{place.path,
+                     "belongs to " + owner_name(st.st_uid) + ", who can replace what lies in it",
                      "keep the directory in a place of your own"};
     if ((st.st_mode & S_ISVTX) == 0) {
       if (st.st_mode & S_IWOTH)
@@ -224,8 +225,8 @@ class Walk {
         return std::unexpected(not_a_directory(path, st));
       }
       if (!trusted(st.st_uid))
-        return std::unexpected(Problem{path, "is a link that belongs to " + owner_name(st.st_uid),
-                                       "remove it"});
+        return std::unexpected(
+            Problem{path, "is a link that belongs to " + owner_name(st.st_uid), "remove it"});
       auto target = read_link(here, step.name);
       if (!target) {
         // No longer a link, or gone: looked at again.
@@ -233,8 +234,9 @@ class Walk {
         return std::unexpected(cannot_open(path, target.error()));
       }
       if (++links_ > kMaxLinks)
-        return std::unexpected(Problem{path, "leads through more than " + std::to_string(kMaxLinks) + " links",
-                                       "remove the loop of links"});
+        return std::unexpected(
+            Problem{path, "leads through more than " + std::to_string(kMaxLinks) + " links",
+                    "remove the loop of links"});
       steps.pop_front();
       attempts = 0;
       push_path(steps, *target, true);
@@ -274,9 +276,10 @@ class Walk {
     struct stat st {};
     if ((error == EACCES || error == EPERM) && ::fstat(parent.fd.get(), &st) == 0 &&
         st.st_uid != user_)
-      return Problem{parent.path,
-                     "belongs to " + owner_name(st.st_uid) + " and does not let you make " + name + " in it",
-                     "give it back to your user, or make " + name + " there for your user"};
+      return Problem{
+          parent.path,
+          "belongs to " + owner_name(st.st_uid) + " and does not let you make " + name + " in it",
+          "give it back to your user, or make " + name + " there for your user"};
     return Problem{path, "cannot be made (" + error_text(error) + ")",
                    "make it yourself, for your user alone (mkdir -m 700 " + path + ")"};
   }
@@ -306,7 +309,8 @@ std::string sentence(const Problem& p) { return p.path + " " + p.reason + ": " +
 // directory on its way.
 std::string about(const std::string& subject, const Problem& problem) {
   if (problem.path == subject) return sentence(problem);
-  return subject + " lies below " + problem.path + ", which " + problem.reason + ": " + problem.remedy;
+  return subject + " lies below " + problem.path + ", which " + problem.reason + ": " +
+         problem.remedy;
 }
 
 std::unexpected<DirectoryRefusal> refuse(const fs::path& directory, std::string text) {
@@ -333,7 +337,8 @@ std::expected<void, DirectoryRefusal> prepare_private_directory(const fs::path& 
   push_path(steps, base.string(), false);
   auto parent = walk->walk(std::move(*root), std::move(steps), true);
   if (!parent) return refuse(directory, about(subject, parent.error()));
-  if (auto problem = walk->judge_passage(*parent)) return refuse(directory, about(subject, *problem));
+  if (auto problem = walk->judge_passage(*parent))
+    return refuse(directory, about(subject, *problem));
 
   const std::string own_name(name);
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
@@ -369,7 +374,8 @@ std::expected<void, DirectoryRefusal> prepare_private_directory(const fs::path& 
       return refuse(directory, sentence(Walk::cannot_open(subject, errno)));
     }
     if (S_ISDIR(st.st_mode)) continue;
-    if (!S_ISLNK(st.st_mode)) return refuse(directory, sentence(Walk::not_a_directory(subject, st)));
+    if (!S_ISLNK(st.st_mode))
+      return refuse(directory, sentence(Walk::not_a_directory(subject, st)));
 
     // The user's own link: what it leads to must be the user's directory,
     // reached through directories that pass the same judgement.
@@ -414,8 +420,9 @@ std::expected<void, DirectoryRefusal> prepare_private_directory(const fs::path& 
       return refuse(directory, link + "; " + sentence(*problem));
     return {};
   }
-  return refuse(directory, subject + " keeps changing while it is looked at: make sure no other "
-                                     "program changes it");
+  return refuse(directory, subject +
+                               " keeps changing while it is looked at: make sure no other "
+                               "program changes it");
 }
 
 }  // namespace murravine::platform::gtk

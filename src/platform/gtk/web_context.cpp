@@ -6,7 +6,8 @@
 namespace murravine::platform::gtk {
 
 WebContext make_web_context(const std::string& identifier, const std::string& product_name) {
-  WebsiteDataPlan plan = plan_website_data(identifier, g_get_user_data_dir(), g_get_user_cache_dir());
+  WebsiteDataPlan plan =
+      plan_website_data(identifier, g_get_user_data_dir(), g_get_user_cache_dir());
   for (const std::string& line : website_data_lines(plan)) diagnostic_line(line);
 
   GObjectPtr<WebKitWebsiteDataManager> manager;

@@ -290,8 +290,8 @@ const Shape kShapes[] = {
        return b.root() / kShare;
      },
      false,
-     {"@/" + kShare + "/app lies below @/home/.local, which can be written by every user: take that "
-      "away (chmod o-w @/home/.local)"},
+     {"@/" + kShare + "/app lies below @/home/.local, which can be written by every user: take "
+      "that away (chmod o-w @/home/.local)"},
      [](const Builder& b) {
        EXPECT_EQ(look(b.root() / "home/.local").mode, 0777u);  // not ours to change
        EXPECT_FALSE(look(b.root() / kShare).exists);           // nothing made below it
@@ -340,7 +340,9 @@ const Shape kShapes[] = {
        b.link("home/.cache", (b.root() / "elsewhere/gone").string());
        return b.root() / "home/.cache";
      },
-     false, {"@/home/.cache/app lies below @/elsewhere/gone, which does not exist: make that directory"},
+     false,
+     {"@/home/.cache/app lies below @/elsewhere/gone, which does not exist: make that "
+      "directory"},
      // What a link leads to is the user's to make, not ours.
      [](const Builder& b) { EXPECT_FALSE(look(b.root() / "elsewhere/gone").exists); }},
     {"BaseOfRootWithoutTheDirectory", true,

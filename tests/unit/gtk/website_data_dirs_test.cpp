@@ -80,7 +80,8 @@ TEST_P(WebsiteDataPlanTest, KeepsWhatCanBeKeptAndSaysWhatCannot) {
   std::size_t expected_lines = (c.data_broken ? 1 : 0) + (c.cache_broken ? 1 : 0);
   ASSERT_EQ(lines.size(), expected_lines);
 
-  const std::string data_text = (data_home / "app").string() + " is a file, not a directory: move it away or remove it";
+  const std::string data_text =
+      (data_home / "app").string() + " is a file, not a directory: move it away or remove it";
   if (c.data_broken) {
     // Session only: nothing for the engine on disk, and the user is told.
     EXPECT_FALSE(plan.data);
@@ -91,8 +92,9 @@ TEST_P(WebsiteDataPlanTest, KeepsWhatCanBeKeptAndSaysWhatCannot) {
     EXPECT_EQ(notice->title, "Website data cannot be kept");
     EXPECT_EQ(notice->kind, MessageKind::warning);
     EXPECT_FALSE(notice->buttons);
-    EXPECT_EQ(notice->text, data_text + ".\n\nUntil that is fixed, sign-ins and other website data last "
-                                        "only until Murravine quits.");
+    EXPECT_EQ(notice->text, data_text +
+                                ".\n\nUntil that is fixed, sign-ins and other website data "
+                                "last only until Murravine quits.");
   } else {
     ASSERT_TRUE(plan.data && plan.cookies && plan.cache);
     EXPECT_EQ(*plan.data, data_home / "app");
