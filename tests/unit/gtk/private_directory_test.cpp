@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <grp.h>
@@ -92,10 +94,30 @@ struct Outcome {
   bool accepted_again = false;  // a second call, on what the first one left
 };
 
+// Writes `text` to the file at `path`; false when that fails.
+bool write_file(const char* path, const std::string& text) {
+  int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return written;
+}
+
+// The user alone in a user namespace of their own: every other owner,
+// root's files included, shows as the kernel's overflow id.
+bool enter_namespace_of_the_user_alone() {
+  const std::string self = std::to_string(kUser) + " " + std::to_string(kUser) + " 1\n";
+  // Changing to the user made the process undumpable, which keeps its own
+  // /proc files root's; it writes its maps there.
+  return ::prctl(PR_SET_DUMPABLE, 1) == 0 && ::unshare(CLONE_NEWUSER) == 0 && write_file("/proc/self/setgroups", "deny") &&
+         write_file("/proc/self/uid_map", self) && write_file("/proc/self/gid_map", self);
+}
+
 // Runs the check for `base`/`name` as the user: in a child that has become
-// kUser when the test runs as root, in this process otherwise. The umask
-// is 0 meanwhile: no mode may depend on it.
-Outcome check_as_user(const fs::path& base, const std::string& name) {
+// kUser when the test runs as root (inside a user namespace that maps only
+// kUser when `alone` is set), in this process otherwise. The umask is 0
+// meanwhile: no mode may depend on it.
+Outcome check_as_user(const fs::path& base, const std::string& name, bool alone = false) {
   auto run = [&] {
     Outcome out;
     auto first = prepare_private_directory(base, name);
@@ -121,7 +143,7 @@ Outcome check_as_user(const fs::path& base, const std::string& name) {
   if (child == 0) {
     ::close(pipe_fds[0]);
     if (::setgroups(0, nullptr) != 0 || ::setresgid(kUserGroup, kUserGroup, kUserGroup) != 0 ||
-        ::setresuid(kUser, kUser, kUser) != 0)
+        ::setresuid(kUser, kUser, kUser) != 0 || (alone && !enter_namespace_of_the_user_alone()))
       ::_exit(3);
     Outcome o = run();
     std::string report;
@@ -410,6 +432,18 @@ TEST_P(PrivateDirectoryShape, IsJudgedAsAUserWouldWantIt) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PrivateDirectoryShape, ::testing::ValuesIn(kShapes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Where the user is alone in a user namespace, "/" and everything else of
+// root's belongs to the overflow id; the directories are accepted as they
+// are outside it.
+TEST_F(PrivateDirectoryShape, IsAcceptedWhereOnlyTheUserIsMapped) {
+  if (!as_root()) GTEST_SKIP() << "makes a user namespace for another user: run as root";
+  Builder builder(root_);
+  builder.dir("home", 0700);
+  Outcome out = check_as_user(root_ / "home", "app", true);
+  EXPECT_TRUE(out.accepted) << out.text;
+  private_and_owned(builder, root_ / "home" / "app");
+}
 
 TEST(PrivateDirectory, RefusesARelativeBaseAndNamesThatLeaveIt) {
   EXPECT_FALSE(prepare_private_directory("share", "app"));
