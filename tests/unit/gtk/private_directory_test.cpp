@@ -109,8 +109,9 @@ bool enter_namespace_of_the_user_alone() {
   const std::string self = std::to_string(kUser) + " " + std::to_string(kUser) + " 1\n";
   // Changing to the user made the process undumpable, which keeps its own
   // /proc files root's; it writes its maps there.
-  return ::prctl(PR_SET_DUMPABLE, 1) == 0 && ::unshare(CLONE_NEWUSER) == 0 && write_file("/proc/self/setgroups", "deny") &&
-         write_file("/proc/self/uid_map", self) && write_file("/proc/self/gid_map", self);
+  return ::prctl(PR_SET_DUMPABLE, 1) == 0 && ::unshare(CLONE_NEWUSER) == 0 &&
+         write_file("/proc/self/setgroups", "deny") && write_file("/proc/self/uid_map", self) &&
+         write_file("/proc/self/gid_map", self);
 }
 
 // Runs the check for `base`/`name` as the user: in a child that has become
