@@ -166,8 +166,13 @@ void GtkBackend::started() {
     gtk_window_set_default_icon(icon_.get());
   }
 
-  web_context_ = make_web_context(setup_.identifier);
+  WebContext made = make_web_context(setup_.identifier, setup_.product_name);
+  web_context_ = std::move(made.context);
   context_ = web_context_.get();
+  // Once per start, over the window this start opens: the activation that
+  // makes it runs before the loop takes posted tasks. Never waited for.
+  if (made.notice)
+    post([this, notice = std::move(*made.notice)] { show_message(notice, [](bool) {}); });
   if (!setup_.local_scheme.empty())
     register_local_content(context_, setup_.local_scheme, setup_.assets);
   watch_downloads(context_, *this);

@@ -4,39 +4,39 @@
 #include "platform/gtk/website_data_dirs.h"
 
 namespace murravine::platform::gtk {
-namespace {
 
-std::expected<WebsiteDataDirs, std::string> prepare(const std::string& identifier) {
-  auto dirs = website_data_dirs(identifier, g_get_user_data_dir(), g_get_user_cache_dir());
-  if (!dirs) return dirs;
-  if (auto made = ensure_private_directory(dirs->data); !made) return std::unexpected(made.error());
-  if (auto made = ensure_private_directory(dirs->cache); !made) return std::unexpected(made.error());
-  return dirs;
-}
+WebContext make_web_context(const std::string& identifier, const std::string& product_name) {
+  WebsiteDataPlan plan =
+      plan_website_data(identifier, g_get_user_data_dir(), g_get_user_cache_dir());
+  for (const std::string& line : website_data_lines(plan)) diagnostic_line(line);
 
-}  // namespace
-
-GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier) {
-  auto dirs = prepare(identifier);
   GObjectPtr<WebKitWebsiteDataManager> manager;
-  if (dirs) {
+  if (plan.data) {
+    // Both bases are always given: a base left out falls back to the
+    // engine's default under the user's cache directory, which may be the
+    // one refused.
     manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
-        "base-data-directory", dirs->data.c_str(), "base-cache-directory", dirs->cache.c_str(),
+        "base-data-directory", plan.data->c_str(), "base-cache-directory", plan.cache->c_str(),
         nullptr));
   } else {
-    diagnostic_line("website data is kept for this session only: " + dirs.error());
     manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(
         webkit_website_data_manager_new_ephemeral());
   }
-  auto context = GObjectPtr<WebKitWebContext>::adopt(
+  WebContext made;
+  made.context = GObjectPtr<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(manager.get()));
+  // The engine has no switch for the HTTP disk cache alone: this model
+  // turns its memory and disk caches off, so no page resource is written.
+  if (plan.data && !plan.http_cache)
+    webkit_web_context_set_cache_model(made.context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   // The engine keeps cookies in memory unless given a store; the database
   // keeps those with a lifetime and drops session cookies at the end.
-  if (dirs)
+  if (plan.cookies)
     webkit_cookie_manager_set_persistent_storage(
-        webkit_website_data_manager_get_cookie_manager(manager.get()), dirs->cookies.c_str(),
+        webkit_website_data_manager_get_cookie_manager(manager.get()), plan.cookies->c_str(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  return context;
+  made.notice = website_data_notice(plan, product_name);
+  return made;
 }
 
 }  // namespace murravine::platform::gtk

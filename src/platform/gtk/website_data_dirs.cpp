@@ -1,23 +1,8 @@
 #include "platform/gtk/website_data_dirs.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <utility>
 
 namespace murravine::platform::gtk {
-namespace {
-
-constexpr mode_t kPrivate = 0700;
-
-std::unexpected<std::string> failed(const std::string& what, const std::filesystem::path& path,
-                                    int error) {
-  return std::unexpected(what + " " + path.string() + ": " + std::strerror(error));
-}
-
-}  // namespace
 
 std::expected<WebsiteDataDirs, std::string> website_data_dirs(
     std::string_view identifier, const std::filesystem::path& data_home,
@@ -36,30 +21,53 @@ std::expected<WebsiteDataDirs, std::string> website_data_dirs(
   return dirs;
 }
 
-std::expected<void, std::string> ensure_private_directory(const std::filesystem::path& dir) {
-  if (dir.empty()) return std::unexpected(std::string("no directory given"));
-  // Every missing directory on the way is made by us, for us alone.
-  std::filesystem::path so_far;
-  for (const auto& part : dir) {
-    so_far /= part;
-    if (::mkdir(so_far.c_str(), kPrivate) != 0 && errno != EEXIST)
-      return failed("cannot create", so_far, errno);
+WebsiteDataPlan plan_website_data(std::string_view identifier,
+                                  const std::filesystem::path& data_home,
+                                  const std::filesystem::path& cache_home) {
+  WebsiteDataPlan plan;
+  auto dirs = website_data_dirs(identifier, data_home, cache_home);
+  if (!dirs) {
+    plan.data_refused = DirectoryRefusal{{}, dirs.error()};
+    plan.cache_refused = DirectoryRefusal{{}, dirs.error()};
+    return plan;
   }
-  // The last one may have been there before: it must be a directory of
-  // ours, reached without following a link someone else could have placed.
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return failed("cannot open", dir, errno);
-  struct stat st {};
-  std::expected<void, std::string> result;
-  if (::fstat(fd, &st) != 0) {
-    result = failed("cannot inspect", dir, errno);
-  } else if (st.st_uid != ::geteuid()) {
-    result = std::unexpected(dir.string() + " belongs to another user");
-  } else if ((st.st_mode & 07777) != kPrivate && ::fchmod(fd, kPrivate) != 0) {
-    result = failed("cannot restrict", dir, errno);
-  }
-  ::close(fd);
-  return result;
+  // Each directory is judged on its own: one in a bad state must not cost
+  // what the other keeps.
+  if (auto data = prepare_private_directory(data_home, identifier); !data)
+    plan.data_refused = std::move(data.error());
+  if (auto cache = prepare_private_directory(cache_home, identifier); !cache)
+    plan.cache_refused = std::move(cache.error());
+  if (plan.data_refused) return plan;
+  plan.data = dirs->data;
+  plan.cookies = dirs->cookies;
+  plan.http_cache = !plan.cache_refused;
+  // The engine writes its cache directory even with the HTTP cache off
+  // (the HSTS list, the pages' Cache API storage), so a refused one is
+  // replaced by a directory inside the data directory, which is private.
+  plan.cache = plan.http_cache ? dirs->cache : dirs->data / std::string(kCacheInsideData);
+  return plan;
+}
+
+std::vector<std::string> website_data_lines(const WebsiteDataPlan& plan) {
+  std::vector<std::string> lines;
+  if (plan.data_refused)
+    lines.push_back("website data is kept for this session only: " + plan.data_refused->text);
+  if (plan.cache_refused)
+    lines.push_back("the web engine's disk cache is off: " + plan.cache_refused->text);
+  return lines;
+}
+
+std::optional<MessageRequest> website_data_notice(const WebsiteDataPlan& plan,
+                                                  std::string_view product_name) {
+  if (!plan.data_refused) return std::nullopt;
+  MessageRequest request;
+  request.title = "Website data cannot be kept";
+  request.kind = MessageKind::warning;
+  std::string product = product_name.empty() ? "the application" : std::string(product_name);
+  request.text = plan.data_refused->text +
+                 ".\n\nUntil that is fixed, sign-ins and other website data last only until " +
+                 product + " quits.";
+  return request;
 }
 
 }  // namespace murravine::platform::gtk

@@ -110,7 +110,8 @@ class Display:
 
     def find_windows(self, name=None, pid=None, visible_only=False):
         """Window ids whose name matches the regular expression `name` (and of process `pid`)."""
-        argv = ["xdotool", "search"]
+        # xdotool matches any one of the given conditions unless told to match all of them.
+        argv = ["xdotool", "search", "--all"]
         if visible_only:
             argv.append("--onlyvisible")
         if pid is not None:

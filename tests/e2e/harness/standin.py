@@ -110,7 +110,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if route is None:
             return  # the stand-in is stopping; the connection is dropped
         self.send_response(route.status)
-        self.send_header("Cache-Control", "no-store")
+        # Nothing is cached unless a route says how.
+        if not any(name.lower() == "cache-control" for name in route.headers):
+            self.send_header("Cache-Control", "no-store")
         for name, value in route.headers.items():
             self.send_header(name, value)
         if route.status in (204, 304) or 100 <= route.status < 200:

@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <stdio.h>
+#include <unistd.h>
 
 int main(void) {
     Display *dpy = XOpenDisplay(NULL);
@@ -43,6 +44,10 @@ int main(void) {
     Atom protocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
     Atom ping = XInternAtom(dpy, "_NET_WM_PING", False);
     XSetWMProtocols(dpy, w, &ping, 1);
+    /* A client that answers pings names its process, as toolkits do; queries by process find it. */
+    long pid = (long)getpid();
+    XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                    PropModeReplace, (unsigned char *)&pid, 1);
     XSelectInput(dpy, w, ExposureMask | StructureNotifyMask);
     XMapWindow(dpy, w);
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/gtk/website_data_dirs.h"
 
@@ -21,7 +22,7 @@ mode_t mode_of(const fs::path& path) {
   return st.st_mode & 07777;
 }
 
-class PrivateDirectory : public ::testing::Test {
+class TemporaryHomes : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "website-data-XXXXXX").string();
@@ -52,49 +53,87 @@ TEST(WebsiteDataDirs, RefusesNamesThatLeaveTheirDirectoryAndRelativeHomes) {
   EXPECT_FALSE(website_data_dirs("app.murravine.desktop", "/d", ".cache"));
 }
 
-TEST_F(PrivateDirectory, MissingDirectoriesAreMadeForTheUserAloneWhateverTheUmask) {
-  fs::path dir = root_ / "home" / ".local" / "share" / "app.murravine.desktop";
-  mode_t old = ::umask(0);  // a permissive umask must not open them up
-  auto made = ensure_private_directory(dir);
-  ::umask(old);
-  ASSERT_TRUE(made) << made.error();
-  for (fs::path p : {root_ / "home", root_ / "home" / ".local", root_ / "home" / ".local" / "share", dir}) {
-    SCOPED_TRACE(p.string());
-    EXPECT_TRUE(fs::is_directory(p));
-    EXPECT_EQ(mode_of(p), 0700u);
+// What a run keeps where, for the directory shapes that decide it. The
+// shapes themselves are judged in private_directory_test.cpp; here a file
+// in the place of a directory stands for any refusal.
+struct PlanCase {
+  const char* name;
+  bool data_broken;
+  bool cache_broken;
+};
+
+class WebsiteDataPlanTest : public TemporaryHomes,
+                            public ::testing::WithParamInterface<PlanCase> {};
+
+TEST_P(WebsiteDataPlanTest, KeepsWhatCanBeKeptAndSaysWhatCannot) {
+  const PlanCase& c = GetParam();
+  fs::path data_home = root_ / "share";
+  fs::path cache_home = root_ / "cache";
+  fs::create_directories(data_home);
+  fs::create_directories(cache_home);
+  if (c.data_broken) std::ofstream(data_home / "app") << "x";
+  if (c.cache_broken) std::ofstream(cache_home / "app") << "x";
+
+  WebsiteDataPlan plan = plan_website_data("app", data_home, cache_home);
+  std::vector<std::string> lines = website_data_lines(plan);
+  auto notice = website_data_notice(plan, "Murravine");
+  std::size_t expected_lines = (c.data_broken ? 1 : 0) + (c.cache_broken ? 1 : 0);
+  ASSERT_EQ(lines.size(), expected_lines);
+
+  const std::string data_text =
+      (data_home / "app").string() + " is a file, not a directory: move it away or remove it";
+  if (c.data_broken) {
+    // Session only: nothing for the engine on disk, and the user is told.
+    EXPECT_FALSE(plan.data);
+    EXPECT_FALSE(plan.cookies);
+    EXPECT_FALSE(plan.cache);
+    EXPECT_EQ(lines[0], "website data is kept for this session only: " + data_text);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->title, "Website data cannot be kept");
+    EXPECT_EQ(notice->kind, MessageKind::warning);
+    EXPECT_FALSE(notice->buttons);
+    EXPECT_EQ(notice->text, data_text +
+                                ".\n\nUntil that is fixed, sign-ins and other website data "
+                                "last only until Murravine quits.");
+  } else {
+    ASSERT_TRUE(plan.data && plan.cookies && plan.cache);
+    EXPECT_EQ(*plan.data, data_home / "app");
+    EXPECT_EQ(*plan.cookies, data_home / "app" / "cookies.sqlite");
+    EXPECT_TRUE(fs::is_directory(*plan.data));
+    EXPECT_EQ(mode_of(*plan.data), 0700u);
+    EXPECT_FALSE(notice) << notice->text;
+    if (c.cache_broken) {
+      // The sign-in stays; the cache goes into the data directory, with the
+      // HTTP cache off, and the refused place is left as it was.
+      EXPECT_FALSE(plan.http_cache);
+      EXPECT_EQ(*plan.cache, data_home / "app" / "cache");
+      EXPECT_TRUE(fs::is_regular_file(cache_home / "app"));
+      EXPECT_EQ(lines[0], "the web engine's disk cache is off: " + (cache_home / "app").string() +
+                              " is a file, not a directory: move it away or remove it");
+    } else {
+      EXPECT_TRUE(plan.http_cache);
+      EXPECT_EQ(*plan.cache, cache_home / "app");
+      EXPECT_TRUE(fs::is_directory(*plan.cache));
+    }
   }
-  // Made again: nothing to do, still fine.
-  EXPECT_TRUE(ensure_private_directory(dir));
+  if (c.data_broken && c.cache_broken) {
+    EXPECT_NE(lines[1].find("the web engine's disk cache is off: "), std::string::npos) << lines[1];
+  }
 }
 
-TEST_F(PrivateDirectory, AnExistingDirectoryIsClosedToOthersButParentsAreLeftAlone) {
-  fs::path parent = root_ / "share";
-  fs::path dir = parent / "app";
-  fs::create_directories(dir);
-  ::chmod(parent.c_str(), 0755);
-  ::chmod(dir.c_str(), 0775);
-  std::ofstream(dir / "kept") << "data";
-  ASSERT_TRUE(ensure_private_directory(dir));
-  EXPECT_EQ(mode_of(dir), 0700u);
-  EXPECT_EQ(mode_of(parent), 0755u);
-  EXPECT_TRUE(fs::exists(dir / "kept"));  // what was there stays
-}
+INSTANTIATE_TEST_SUITE_P(Cases, WebsiteDataPlanTest,
+                         ::testing::Values(PlanCase{"BothUsable", false, false},
+                                           PlanCase{"CacheAloneBroken", false, true},
+                                           PlanCase{"DataAloneBroken", true, false},
+                                           PlanCase{"BothBroken", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PrivateDirectory, ALinkOrAFileInItsPlaceIsAnError) {
-  fs::path elsewhere = root_ / "elsewhere";
-  fs::create_directory(elsewhere);
-  ::chmod(elsewhere.c_str(), 0755);
-  fs::path link = root_ / "linked";
-  fs::create_directory_symlink(elsewhere, link);
-  auto through_link = ensure_private_directory(link);
-  EXPECT_FALSE(through_link);
-  EXPECT_EQ(mode_of(elsewhere), 0755u);  // the link's target is not touched
-
-  fs::path file = root_ / "file";
-  std::ofstream(file) << "x";
-  auto on_file = ensure_private_directory(file);
-  ASSERT_FALSE(on_file);
-  EXPECT_NE(on_file.error().find(file.string()), std::string::npos) << on_file.error();
+TEST(WebsiteDataPlanNames, AnIdentifierThatCannotNameADirectoryKeepsNothingAndSaysSo) {
+  WebsiteDataPlan plan = plan_website_data("../app", "/d", "/c");
+  EXPECT_FALSE(plan.data);
+  ASSERT_TRUE(plan.data_refused);
+  EXPECT_NE(plan.data_refused->text.find("cannot name a directory"), std::string::npos);
+  EXPECT_TRUE(website_data_notice(plan, "Murravine"));
 }
 
 }  // namespace
