@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <system_error>
 
-#include "platform/self_updater/unique_fd.h"
+#include "platform/posix/unique_fd.h"
 
 namespace murravine::self_updater {
+
+using posix::UniqueFd;
 namespace {
 
 namespace fs = std::filesystem;

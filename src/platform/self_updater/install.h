@@ -26,9 +26,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/self_updater/unique_fd.h"
+#include "platform/posix/unique_fd.h"
 
 namespace murravine::self_updater {
+
+using posix::UniqueFd;
 
 // Who the installed bundle belongs to, and so what the install makes of the
 // unpacked tree: the user's keeps the package's modes and the old bundle's

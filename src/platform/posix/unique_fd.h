@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace murravine::self_updater {
+namespace murravine::posix {
 
 class UniqueFd {
  public:
@@ -34,4 +34,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace murravine::self_updater
+}  // namespace murravine::posix
