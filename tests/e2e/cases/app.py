@@ -18,10 +18,22 @@ MAX_FRAME_H = 160
 # deadlines, not waits: every case returns as soon as what it waits for is there.
 START_TIMEOUT = 45
 STEP_TIMEOUT = 15
+# A second launch hands over to the running application and exits.
+SECOND_EXIT_TIMEOUT = 20
 
 
 def launch(s, args, name="app"):
     return s.launch(name, [args.app])
+
+
+def launch_again(s, args, name):
+    """Launches the application a second time and waits for that launch to hand over and
+    exit: its exit status, or None when it did not exit in time."""
+    second = launch(s, args, name=name)
+    try:
+        return second.wait(timeout=SECOND_EXIT_TIMEOUT)
+    except Exception:
+        return None
 
 
 def _alive(s, proc, what):

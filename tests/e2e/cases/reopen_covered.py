@@ -7,7 +7,6 @@ from harness.poll import check
 
 from cases import app
 
-SECOND_EXIT_TIMEOUT = 20
 # The journal page's background (harness/standin.py) and the covering window's fill
 # (helpers/plain_window.c).
 PAGE = (0xf4, 0xf1, 0xea)
@@ -40,12 +39,8 @@ def run(s, args):
           "window \"main\" is not on screen while covered")
     s.screenshot("covered.png")
 
-    second = app.launch(s, args, name="app-second")
-    try:
-        code = second.wait(timeout=SECOND_EXIT_TIMEOUT)
-    except Exception:
-        code = None
-    check(code == 0, f"the second launch did not exit with 0 within {SECOND_EXIT_TIMEOUT} s "
+    code = app.launch_again(s, args, name="app-second")
+    check(code == 0, f"the second launch did not exit with 0 within {app.SECOND_EXIT_TIMEOUT} s "
                      f"(status {code}); its output:\n{s.log_tail('app-second')}")
 
     app.wait_alive(s, proc, "window \"main\" in front of the other window, with the focus",

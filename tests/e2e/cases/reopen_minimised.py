@@ -5,8 +5,6 @@ from harness.poll import check
 
 from cases import app
 
-SECOND_EXIT_TIMEOUT = 20
-
 
 def run(s, args):
     display = s.start_display()
@@ -24,13 +22,9 @@ def run(s, args):
     check(display.ping(s.ping_path, win, app.STEP_TIMEOUT),
           "the application does not answer pings while minimised")
 
-    second = app.launch(s, args, name="app-second")
-    try:
-        code = second.wait(timeout=SECOND_EXIT_TIMEOUT)
-    except Exception:
-        code = None
+    code = app.launch_again(s, args, name="app-second")
     check(code is not None,
-          f"the second launch did not exit within {SECOND_EXIT_TIMEOUT} s; its output:\n"
+          f"the second launch did not exit within {app.SECOND_EXIT_TIMEOUT} s; its output:\n"
           f"{s.log_tail('app-second')}")
     check(code == 0, f"the second launch exited with {code}; its output:\n"
                      f"{s.log_tail('app-second')}")

@@ -14,7 +14,6 @@ from harness.ui import view_origin
 
 from cases import app, sign_in
 
-SECOND_EXIT_TIMEOUT = 20
 # The journal page's background (harness/standin.py), and a point of the view left of where the
 # box is centred.
 PAGE_BACKGROUND = (0xf4, 0xf1, 0xea)
@@ -68,11 +67,7 @@ def run(s, args):
     dismiss(s, first, box)
 
     # Launched again while it runs: the running application takes over, with no second box.
-    again = app.launch(s, args, name="app-again")
-    try:
-        code = again.wait(timeout=SECOND_EXIT_TIMEOUT)
-    except Exception:
-        code = None
+    code = app.launch_again(s, args, name="app-again")
     check(code == 0, f"the second launch did not hand over and exit with 0 (status {code}); its "
                      f"output:\n{s.log_tail('app-again')}")
     sign_in.check_no_box(s, first, win)
