@@ -26,14 +26,19 @@ def launch(s, args, name="app"):
     return s.launch(name, [args.app])
 
 
+def exit_status(proc, timeout):
+    """The exit status of `proc` once it has ended, or None when it is still running after
+    `timeout` seconds."""
+    try:
+        return proc.wait(timeout=timeout)
+    except Exception:
+        return None
+
+
 def launch_again(s, args, name):
     """Launches the application a second time and waits for that launch to hand over and
     exit: its exit status, or None when it did not exit in time."""
-    second = launch(s, args, name=name)
-    try:
-        return second.wait(timeout=SECOND_EXIT_TIMEOUT)
-    except Exception:
-        return None
+    return exit_status(launch(s, args, name=name), SECOND_EXIT_TIMEOUT)
 
 
 def _alive(s, proc, what):

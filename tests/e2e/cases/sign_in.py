@@ -77,10 +77,7 @@ def quit_app(s, proc, win):
     """Quits as a person does, with Ctrl+Q in window "main"; fails unless the status is 0."""
     s.display.focus(win)
     s.display.keys("ctrl+q")
-    try:
-        code = proc.wait(timeout=QUIT_TIMEOUT)
-    except Exception:
-        code = None
+    code = app.exit_status(proc, QUIT_TIMEOUT)
     check(code == 0, f"Ctrl+Q did not end the application with status 0 within {QUIT_TIMEOUT} s "
                      f"(status {code}); its output:\n{s.log_tail(proc.name)}")
 

@@ -29,11 +29,7 @@ HAND_OVER_TIMEOUT = 20
 
 def hand_over(s, args, name, link):
     """Launches the application again with `link`; it must hand the link over and exit 0."""
-    proc = s.launch(name, [args.app, link])
-    try:
-        code = proc.wait(timeout=HAND_OVER_TIMEOUT)
-    except Exception:
-        code = None
+    code = app.exit_status(s.launch(name, [args.app, link]), HAND_OVER_TIMEOUT)
     check(code == 0, f"the launch with {link} ended with {code} (None: still running after "
                      f"{HAND_OVER_TIMEOUT} s); its output:\n{s.log_tail(name)}")
 
