@@ -119,6 +119,14 @@ bool remove_contents(int dir, int depth) {
   return all;
 }
 
+// Removes the directory `name` in `parent` with everything in it.
+bool remove_tree_at(int parent, const std::string& name) {
+  const UniqueFd dir = open_for_removal(parent, name.c_str());
+  if (!dir) return errno == ENOENT;
+  const bool contents = remove_contents(dir.get(), 0);
+  return (unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) && contents;
+}
+
 // -------------------------------------------------------------------- seal
 
 // What root's copy keeps of a mode: the permission bits without group and
@@ -200,12 +208,6 @@ bool is_staging_name(std::string_view name) {
   return true;
 }
 
-bool remove_tree_at(int parent, const std::string& name) noexcept {
-  const UniqueFd dir = open_for_removal(parent, name.c_str());
-  if (!dir) return errno == ENOENT;
-  const bool contents = remove_contents(dir.get(), 0);
-  return (unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) && contents;
-}
 
 void remove_leftovers(int dir, uid_t owner) noexcept {
   const auto names = list_names(dir);

@@ -60,10 +60,6 @@ bool is_staging_name(std::string_view name);
 // removes.
 void remove_leftovers(int dir, uid_t owner) noexcept;
 
-// Removes the directory `name` in `parent` with everything in it (see the
-// note at the top). Returns false when something could not be removed.
-bool remove_tree_at(int parent, const std::string& name) noexcept;
-
 // An open directory and the path it was opened by, for messages.
 struct OpenDirectory {
   UniqueFd fd;
